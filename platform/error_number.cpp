@@ -1,0 +1,55 @@
+#include <cerrno>
+
+#include "platform/failure_numbers.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned Bit(Operation operation) { return 1U << static_cast<unsigned>(operation); }
+
+constexpr unsigned AtOpen = Bit(Operation::Open);
+constexpr unsigned AtCreate = Bit(Operation::Create);
+constexpr unsigned AtRead = Bit(Operation::Read);
+constexpr unsigned AtWrite = Bit(Operation::Write);
+constexpr unsigned AtClose = Bit(Operation::Close);
+
+struct Translation {
+  int error;
+  unsigned operations;
+  std::int16_t number;
+};
+
+// How the system's failures become the program's failure numbers. A failure of the medium
+// or the drive is a device failure; every errno not listed passes through as it is.
+constexpr Translation translations[] = {
+    {ENOENT, AtOpen, failure::NoSuchFile},
+    {ENOTDIR, AtOpen | AtCreate, failure::NoSuchPath},
+    {EMFILE, AtOpen | AtCreate, failure::TooManyOpenFiles},
+    {ENFILE, AtOpen | AtCreate, failure::TooManyOpenFiles},
+    {EACCES, AtOpen | AtCreate | AtRead, failure::AccessDenied},
+    {EPERM, AtOpen | AtCreate | AtRead, failure::AccessDenied},
+    {EISDIR, AtOpen | AtCreate | AtRead, failure::AccessDenied},
+    {EROFS, AtCreate | AtWrite | AtClose, failure::WriteProtected},
+    {ENXIO, AtOpen | AtCreate, failure::DriveNotReady},
+    {ENODEV, AtOpen | AtCreate, failure::DriveNotReady},
+    {ENOMEDIUM, AtOpen | AtCreate, failure::DriveNotReady},
+    {EIO, AtWrite | AtClose, failure::WriteFault},
+    {EIO, AtRead, failure::ReadFault},
+    {ENOSPC, AtWrite | AtClose, failure::DiskFull},
+    {EDQUOT, AtWrite | AtClose, failure::DiskFull},
+};
+
+} // namespace
+
+std::int16_t ErrorNumber(Operation operation, int error) {
+  for (const Translation& translation : translations) {
+    if (translation.error == error && (translation.operations & Bit(operation)) != 0) {
+      return translation.number;
+    }
+  }
+  return static_cast<std::int16_t>(error);
+}
+
+} // namespace platform

@@ -1,0 +1,3 @@
+#include "solver/network.h"
+
+int main() { velk::RunProgram(); }

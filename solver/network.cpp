@@ -1,0 +1,24 @@
+#include "solver/network.h"
+
+namespace velk {
+
+std::int16_t firstCount = 0;
+std::int16_t middleCount = 0;
+std::int16_t lastCount = 0;
+Vertex sink = 0;
+
+std::int16_t capacity[MaxVertex + 1] = {};
+std::int32_t flow[MaxVertex + 1] = {};
+VertexSet link[MaxVertex + 1] = {};
+VertexSet reverseLink[MaxVertex + 1] = {};
+
+VertexSet entered = {};
+bool pathFound = false;
+std::int16_t bottleneck = 0;
+VertexSet room = {};
+Vertex entryOrder[MaxVertex] = {};
+std::int16_t entryCount = 0;
+RouteStep route[MaxVertex] = {};
+std::int16_t routeLength = 0;
+
+} // namespace velk

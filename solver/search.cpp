@@ -1,0 +1,107 @@
+#include "solver/network.h"
+#include "solver/places.h"
+#include "textio/failure_stop.h"
+
+namespace velk {
+
+namespace {
+
+// The calls active above the outermost search call: the program entry and SolveAndReport.
+constexpr std::uint16_t CallsAboveSearch = 2;
+std::uint16_t searchDepth = 0;
+
+// The lowest candidate from `from` on that the pass may enter from v: an arc joins it to v
+// in either direction, it has room (so it is at most sink) and is not entered yet; 0 when
+// none is left.
+Vertex NextCandidate(Vertex v, int from) {
+  int w = from >> 6;
+  std::uint64_t below = (std::uint64_t{1} << (from & 63)) - 1;
+  for (; w < VertexSet::WordCount; ++w, below = 0) {
+    const std::uint64_t open = (link[v].word[w] | reverseLink[v].word[w]) & room.word[w] &
+                               ~entered.word[w] & ~below;
+    if (open != 0) {
+      return static_cast<Vertex>(w * 64 + __builtin_ctzll(open));
+    }
+  }
+  return 0;
+}
+
+void UpdateRoom(Vertex v) {
+  if (flow[v] < capacity[v]) {
+    Insert(room, v);
+  } else {
+    Remove(room, v);
+  }
+}
+
+} // namespace
+
+void Augment(Vertex v) {
+  ++searchDepth;
+  CheckStackRoom(2 * sizeof(Vertex), CallsAboveSearch + searchDepth, place::Augment);
+  Insert(entered, v);
+  entryOrder[entryCount++] = v;
+  if (capacity[v] < bottleneck) {
+    bottleneck = capacity[v]; // dead ends count too: nothing raises it again in the pass
+  }
+  if (v == sink) {
+    pathFound = true;
+  } else {
+    // A candidate joined both ways is entered by the forward step, which comes first.
+    for (Vertex i = NextCandidate(v, 1); i != 0; i = NextCandidate(v, i + 1)) {
+      const bool forward = Contains(link[v], i);
+      Augment(i);
+      if (pathFound) {
+        route[routeLength++] = {i, forward};
+        break; // once the sink is entered no step admits a vertex any more
+      }
+    }
+  }
+  --searchDepth;
+}
+
+void ClearFlows() {
+  room = VertexSet{};
+  for (Vertex v = 1; v <= MaxVertex; ++v) {
+    flow[v] = 0;
+  }
+  for (Vertex v = 1; v <= sink; ++v) {
+    UpdateRoom(v);
+  }
+}
+
+void RunPass() {
+  entered = VertexSet{};
+  pathFound = false;
+  bottleneck = UnlimitedCapacity;
+  entryCount = 0;
+  routeLength = 0;
+  Augment(source);
+}
+
+// A pass depends only on which vertices have room when it starts, and booking it changes
+// that only when a vertex entered along an arc fills up: against an arc, a flow only falls.
+// So the pass just run repeats, unchanged, until the first of those would fill.
+std::int32_t RepeatsOfPass() {
+  std::int32_t repeats = UnlimitedCapacity; // the sink is on every route and fills by then
+  for (std::int16_t step = 0; step < routeLength; ++step) {
+    if (route[step].forward) {
+      const Vertex v = route[step].vertex;
+      const std::int32_t passesUntilFull = (capacity[v] - flow[v] + bottleneck - 1) / bottleneck;
+      if (passesUntilFull < repeats) {
+        repeats = passesUntilFull;
+      }
+    }
+  }
+  return repeats;
+}
+
+void BookRoute(std::int32_t amount) {
+  for (std::int16_t step = 0; step < routeLength; ++step) {
+    const Vertex v = route[step].vertex;
+    flow[v] += route[step].forward ? amount : -amount;
+    UpdateRoom(v);
+  }
+}
+
+} // namespace velk

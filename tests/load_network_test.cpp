@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_system.h"
+#include "solver/network.h"
+#include "solver/places.h"
+#include "textio/failure_stop.h"
+#include "textio/text_file.h"
+
+namespace {
+
+using Arcs = std::set<std::pair<int, int>>;
+
+class LoadNetworkTest : public testing::Test {
+protected:
+  // Loads a velk.in of these bytes; returns the exit status when the load stopped the run,
+  // -1 when it returned.
+  int Load(const std::string& bytes) {
+    fake.system.files["velk.in"] = bytes;
+    velk::StartUp();
+    try {
+      velk::LoadNetwork();
+    } catch (const fake::ProcessEnd& end) {
+      return end.status;
+    }
+    return -1;
+  }
+
+  static Arcs AllArcs() {
+    Arcs arcs;
+    for (int a = 1; a <= velk::MaxVertex; ++a) {
+      for (int b = 1; b <= velk::MaxVertex; ++b) {
+        const bool forward = velk::Contains(velk::link[a], static_cast<velk::Vertex>(b));
+        EXPECT_EQ(forward, velk::Contains(velk::reverseLink[b], static_cast<velk::Vertex>(a)))
+            << a << " -> " << b;
+        if (forward) {
+          arcs.insert({a, b});
+        }
+      }
+    }
+    return arcs;
+  }
+
+  static std::vector<int> Capacities(int from, int to) {
+    std::vector<int> capacities;
+    for (int v = from; v <= to; ++v) {
+      capacities.push_back(velk::capacity[v]);
+    }
+    return capacities;
+  }
+
+  fake::Installed fake;
+};
+
+TEST_F(LoadNetworkTest, BuildsTheNetworkOfTheInput) {
+  ASSERT_EQ(Load("1 1 1\n5\n1 2\n1 3\n"), -1);
+  EXPECT_EQ(velk::firstCount, 1);
+  EXPECT_EQ(velk::middleCount, 1);
+  EXPECT_EQ(velk::lastCount, 1);
+  EXPECT_EQ(velk::sink, 5);
+  EXPECT_EQ(Capacities(1, 5), (std::vector<int>{30000, 30000, 5, 30000, 30000}));
+  EXPECT_EQ(velk::capacity[velk::MaxVertex], 30000);
+  EXPECT_EQ(AllArcs(), (Arcs{{1, 2}, {2, 3}, {3, 4}, {4, 5}}));
+  EXPECT_EQ(velk::inputFile.state, velk::FileState::Closed);
+  EXPECT_EQ(fake.system.openHandles, 0);
+}
+
+TEST_F(LoadNetworkTest, LayoutOfTheNumbersDoesNotMatter) {
+  const std::string layouts[] = {"1 2 1 3 10 2 2 3 0 1 4", "1\n2\n1\n3\n10\n2\n2\n3\n0\n1\n4",
+                                 "1 2\r\n1 3\t10\r\n\r\n2 2 3 0 1\r4\r\n"};
+  for (const std::string& layout : layouts) {
+    ASSERT_EQ(Load(layout), -1) << layout;
+    EXPECT_EQ(velk::sink, 6) << layout;
+    EXPECT_EQ(Capacities(3, 4), (std::vector<int>{3, 10})) << layout;
+    EXPECT_EQ(AllArcs(), (Arcs{{1, 2}, {2, 3}, {2, 4}, {4, 5}, {5, 6}})) << layout;
+  }
+}
+
+TEST_F(LoadNetworkTest, EmptyGroups) {
+  const struct {
+    const char* input;
+    int sink;
+    Arcs arcs;
+  } rows[] = {
+      {"", 2, {}},
+      {"0 0 0", 2, {}},
+      {"2 0 1  1 3  1 3", 5, {{1, 2}, {1, 3}, {2, 4}, {3, 4}, {4, 5}}}, // M = 0: no capacities
+      {"0 1 1  7  1 2", 4, {{2, 3}, {3, 4}}},                          // N = 0: no source arcs
+      {"1 0 0  1 1", 3, {{1, 2}, {2, 2}}},                             // K = 0, a self arc
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(Load(row.input), -1) << row.input;
+    EXPECT_EQ(velk::sink, row.sink) << row.input;
+    EXPECT_EQ(AllArcs(), row.arcs) << row.input;
+  }
+}
+
+TEST_F(LoadNetworkTest, ArcListsAsTheyStand) {
+  // Vertex 2: a repeated node, node 0 (into the source), node 202 (past the sink);
+  // vertex 3 (capacity -4): a negative count, so the next number is vertex 4's count.
+  ASSERT_EQ(Load("1 2 0  -4 65546  4 2 2 0 202  -1  1 1"), -1);
+  EXPECT_EQ(Capacities(3, 4), (std::vector<int>{-4, 10}));
+  EXPECT_EQ(AllArcs(), (Arcs{{1, 2}, {2, 3}, {2, 1}, {2, 203}, {4, 2}}));
+}
+
+TEST_F(LoadNetworkTest, NumbersAreStoredByTheirLow16Bits) {
+  ASSERT_EQ(Load("0 4 0  65535 65536 -65535 $FFFF  0 0 0 0"), -1);
+  EXPECT_EQ(Capacities(2, 5), (std::vector<int>{-1, 0, 1, -1}));
+  ASSERT_EQ(Load("65537 0 0 1 1"), -1); // N = 1
+  EXPECT_EQ(velk::sink, 3);
+}
+
+TEST_F(LoadNetworkTest, InputBeyondTheTablesIsRefused) {
+  const struct {
+    const char* input;
+    velk::Place place;
+  } rows[] = {
+      {"-1 0 0", velk::place::CountLimit},
+      {"0 32768 0", velk::place::CountLimit}, // -32768 once stored
+      {"0 0 65535", velk::place::CountLimit},
+      {"100 100 2", velk::place::CountLimit}, // 202 vertices between source and sink
+      {"30000 30000 30000", velk::place::CountLimit},
+      {"1 0 0  1 203", velk::place::NodeLimit},
+      {"1 0 0  1 -1", velk::place::NodeLimit},
+  };
+  for (const auto& row : rows) {
+    fake.system.standardOutput.clear();
+    EXPECT_EQ(Load(row.input), failure::LimitExceeded) << row.input;
+    char line[40];
+    std::snprintf(line, sizeof line, "Runtime error 201 at 0000:%04X.\r\n", row.place);
+    EXPECT_EQ(fake.system.standardOutput, line) << row.input;
+    EXPECT_EQ(fake.system.openHandles, 0) << row.input;
+  }
+  EXPECT_EQ(Load("100 100 1"), -1); // 201 is the most the tables hold
+  EXPECT_EQ(velk::sink, 203);
+  EXPECT_EQ(Load("1 0 0  1 202"), -1);
+}
+
+TEST_F(LoadNetworkTest, InvalidNumbersStopTheLoad) {
+  const struct {
+    const char* input;
+    velk::Place place;
+  } rows[] = {
+      {"1 x 1", velk::place::ReadCounts},
+      {"0 1 0 5.0", velk::place::ReadCapacity},
+      {"1 0 0 1e1", velk::place::ReadArcCount},
+      {"1 0 0 1 0x1", velk::place::ReadNode},
+  };
+  for (const auto& row : rows) {
+    fake.system.standardOutput.clear();
+    EXPECT_EQ(Load(row.input), failure::InvalidNumber) << row.input;
+    char line[40];
+    std::snprintf(line, sizeof line, "Runtime error 106 at 0000:%04X.\r\n", row.place);
+    EXPECT_EQ(fake.system.standardOutput, line) << row.input;
+  }
+  EXPECT_EQ(Load("1 0 0 1 1 never-read"), -1); // behind the last arc list
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/failure_numbers.h"
+
+// Text files: numbers read from them, numbers and line ends written to them. No operation
+// here stops the program or returns a failure: a failure only stores its number in
+// failureCode, and the caller's CheckFileResult stops the run with it.
+namespace velk {
+
+inline constexpr std::uint16_t BufferSize = 128;
+inline constexpr std::uint16_t MaxNameLength = 79;
+inline constexpr std::uint16_t MaxNumberLength = 32;
+
+enum class FileState : std::uint8_t { Closed, OpenForReading, OpenForWriting };
+
+struct TextFile {
+  char name[MaxNameLength + 1];
+  FileState state;
+  int handle;
+  // Reading: bytes the last block delivered. Unused while writing.
+  std::uint16_t fillCount;
+  // Reading: the next unread byte, 0 <= position <= fillCount. Writing: bytes buffered.
+  std::uint16_t position;
+  std::uint8_t buffer[BufferSize];
+};
+
+// The number of the pending failure, 0 while none is. Set by a failing operation, replacing
+// what was there; nothing sets it back to 0 during a run.
+extern std::int16_t failureCode;
+
+// The solver's two files, closed by the stop sequence whenever the run ends.
+extern TextFile inputFile;
+extern TextFile outputFile;
+
+// Binds the first 79 characters of name; the file is Closed with an empty buffer. Never fails.
+void BindName(TextFile& file, const char* name);
+void OpenExisting(TextFile& file);
+// Skips separators (bytes 0x00 to 0x20 but 0x1A) and converts the next number text of at
+// most 32 bytes: decimal within 32 bits, or $ and at most 8 significant hexadecimal digits,
+// either with an optional sign. Yields 0 with no failure where no number is left (the end of
+// the file, or a 0x1A, which is never consumed); yields 0 with InvalidNumber for any other
+// text, and 0 without reading anything while a failure is pending.
+std::int32_t ReadNumber(TextFile& file);
+// Writes out an output file's buffer, then closes; a file that is not open is FileNotOpen.
+// The file is Closed afterwards in every case.
+void CloseFile(TextFile& file);
+// Hands the buffered bytes to the system in one write; they leave the buffer either way.
+void WriteOutBuffer(TextFile& file);
+
+void CreateForWriting(TextFile& file);
+// Puts the decimal text of value, led by blanks up to width. Puts nothing while a failure is
+// pending, like EndLine.
+void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width);
+// Puts CR LF.
+void EndLine(TextFile& file);
+
+} // namespace velk

@@ -1,0 +1,65 @@
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "textio/text_file.h"
+
+namespace velk {
+
+namespace {
+
+// The buffer is written out the moment it holds BufferSize bytes, and the rest goes on
+// into the emptied buffer whether that write-out succeeded or not.
+void PutByte(TextFile& file, std::uint8_t byte) {
+  file.buffer[file.position++] = byte;
+  if (file.position == BufferSize) {
+    WriteOutBuffer(file);
+  }
+}
+
+} // namespace
+
+void CreateForWriting(TextFile& file) {
+  file.state = FileState::OpenForWriting;
+  file.fillCount = 0;
+  file.position = 0;
+  const std::int16_t error = platform::CreateFile(file.name, file.handle);
+  if (error != 0) {
+    failureCode = error;
+    file.state = FileState::Closed;
+  }
+}
+
+void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width) {
+  if (failureCode != 0) {
+    return;
+  }
+  // The magnitude is unsigned so that the smallest value keeps all its digits.
+  std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
+                                      : static_cast<std::uint32_t>(value);
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const int length = count + (value < 0 ? 1 : 0);
+  for (int blanks = width - length; blanks > 0; --blanks) {
+    PutByte(file, ' ');
+  }
+  if (value < 0) {
+    PutByte(file, '-');
+  }
+  while (count > 0) {
+    PutByte(file, static_cast<std::uint8_t>(digits[--count]));
+  }
+}
+
+void EndLine(TextFile& file) {
+  if (failureCode != 0) {
+    return;
+  }
+  PutByte(file, '\r');
+  PutByte(file, '\n');
+}
+
+} // namespace velk
