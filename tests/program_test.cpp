@@ -1,1 +1,245 @@
+// The built program, run in a fresh temporary folder for every case.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "solver/places.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t Nobody = 65534;
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReportLine(int number, velk::Place place) {
+  char line[40];
+  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", number, place);
+  return line;
+}
+
+struct Outcome {
+  int status; // the exit status, or -1 when a signal ended the program
+  std::string standardOutput;
+};
+
+class ProgramTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velk-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Starts the program in the folder, its standard output a pipe; as `user` unless root.
+  pid_t Start(int& output, uid_t user = 0) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(pipeEnds[1], STDOUT_FILENO);
+      close(pipeEnds[0]);
+      close(pipeEnds[1]);
+      if (chdir(dir.c_str()) != 0) {
+        _exit(126);
+      }
+      if (user != 0) {
+        const std::string id = std::to_string(user);
+        const std::string uid = "--reuid=" + id;
+        const std::string gid = "--regid=" + id;
+        execlp("setpriv", "setpriv", uid.c_str(), gid.c_str(), "--clear-groups", VELK_PROGRAM,
+               static_cast<char*>(nullptr));
+      } else {
+        execl(VELK_PROGRAM, VELK_PROGRAM, static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    close(pipeEnds[1]);
+    output = pipeEnds[0];
+    return child;
+  }
+
+  static Outcome Finish(pid_t child, int output) {
+    Outcome outcome{-1, ""};
+    char bytes[256];
+    for (ssize_t got; (got = read(output, bytes, sizeof bytes)) > 0;) {
+      outcome.standardOutput.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(output);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) {
+      outcome.status = WEXITSTATUS(status);
+    }
+    return outcome;
+  }
+
+  Outcome Run(uid_t user = 0) {
+    int output = -1;
+    const pid_t child = Start(output, user);
+    return Finish(child, output);
+  }
+
+  // Waits until the program sleeps in a kernel function whose name holds `function`.
+  static bool WaitsIn(pid_t child, const std::string& function) {
+    const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+    for (int tries = 0; tries < 500; ++tries) {
+      if (ReadFile(wchan).value_or("").find(function) != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // Lets an unprivileged user into the folder; false when the system cannot run as one.
+  bool OpenToNobody() {
+    fs::permissions(dir, fs::perms::all);
+    return access("/usr/bin/setpriv", X_OK) == 0 || access("/bin/setpriv", X_OK) == 0;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(ProgramTest, SolvesEveryExample) {
+  int examples = 0;
+  for (const auto& example : fs::directory_iterator(VELK_EXAMPLES)) {
+    ++examples;
+    const std::string name = example.path().filename();
+    fs::remove_all(dir / "velk.out");
+    fs::copy_file(example.path() / "velk.in", dir / "velk.in", fs::copy_options::overwrite_existing);
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.status, 0) << name;
+    EXPECT_EQ(outcome.standardOutput, "") << name;
+    EXPECT_EQ(ReadFile(dir / "velk.out"), ReadFile(example.path() / "velk.out")) << name;
+  }
+  EXPECT_GE(examples, 9);
+}
+
+TEST_F(ProgramTest, ALongerOlderResultFileIsReplaced) {
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+  WriteFile(dir / "velk.out", "an older and much longer result\r\n");
+  EXPECT_EQ(Run().status, 0);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
+}
+
+TEST_F(ProgramTest, FailuresBeforeTheResultKeepTheOldResultFile) {
+  const struct {
+    const char* name;
+    const char* input; // nullptr: no velk.in; "/": velk.in is a directory
+    int status;
+    velk::Place place;
+  } rows[] = {
+      {"missing input", nullptr, 2, velk::place::OpenInput},
+      {"input is a directory", "/", 5, velk::place::ReadCounts},
+      {"invalid count", "1 one 1", 106, velk::place::ReadCounts},
+      {"invalid node number", "1 1 1 5 1 2 1 3.0", 106, velk::place::ReadNode},
+      {"too many vertices", "100 100 2", 201, velk::place::CountLimit},
+      {"node number past the tables", "1 0 0 1 203", 201, velk::place::NodeLimit},
+  };
+  for (const auto& row : rows) {
+    fs::remove_all(dir / "velk.in");
+    if (row.input != nullptr && std::string(row.input) == "/") {
+      fs::create_directory(dir / "velk.in");
+    } else if (row.input != nullptr) {
+      WriteFile(dir / "velk.in", row.input);
+    }
+    WriteFile(dir / "velk.out", "kept\r\n");
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.status, row.status) << row.name;
+    EXPECT_EQ(outcome.standardOutput, ReportLine(row.status, row.place)) << row.name;
+    EXPECT_EQ(outcome.standardOutput.size(), 33U) << row.name;
+    EXPECT_EQ(ReadFile(dir / "velk.out"), "kept\r\n") << row.name;
+  }
+}
+
+TEST_F(ProgramTest, ResultFileThatCannotBeWritten) {
+  WriteFile(dir / "velk.in", "0 0 0");
+  fs::create_directory(dir / "velk.out");
+  Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(5, velk::place::CreateOutput));
+
+  fs::remove(dir / "velk.out");
+  fs::create_symlink("/dev/full", dir / "velk.out");
+  outcome = Run();
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(101, velk::place::CloseOutput));
+}
+
+TEST_F(ProgramTest, ReadOnlyResultFileAsAnUnprivilegedUser) {
+  if (!OpenToNobody()) {
+    GTEST_SKIP() << "setpriv is not installed: cannot run as an unprivileged user";
+  }
+  WriteFile(dir / "velk.in", "0 0 0");
+  WriteFile(dir / "velk.out", "kept\r\n");
+  ASSERT_EQ(chown((dir / "velk.out").c_str(), Nobody, Nobody), 0);
+  fs::permissions(dir / "velk.out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Outcome outcome = Run(Nobody);
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(5, velk::place::CreateOutput));
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "kept\r\n");
+}
+
+TEST_F(ProgramTest, InterruptWhileWaitingForTheInput) {
+  const struct {
+    const char* name;
+    bool writerOpen; // the FIFO has a writer, so the program waits in a read, not the open
+    const char* waitsIn;
+  } rows[] = {{"at the open", false, "partner"}, {"in a read", true, "pipe_read"}};
+  for (const auto& row : rows) {
+    fs::remove_all(dir / "velk.in");
+    ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
+    int output = -1;
+    const pid_t child = Start(output);
+    int writer = -1;
+    if (row.writerOpen) {
+      writer = open((dir / "velk.in").c_str(), O_WRONLY); // returns once the program opened it
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(write(writer, "1 1", 3), 3);
+    }
+    if (!WaitsIn(child, row.waitsIn)) {
+      kill(child, SIGKILL);
+      Finish(child, output);
+      GTEST_SKIP() << "the kernel does not show where the program waits (" << row.name << ")";
+    }
+    kill(child, SIGINT);
+    const Outcome outcome = Finish(child, output);
+    if (writer >= 0) {
+      close(writer);
+    }
+    EXPECT_EQ(outcome.status, 255) << row.name;
+    EXPECT_EQ(outcome.standardOutput, "") << row.name;
+    EXPECT_FALSE(fs::exists(dir / "velk.out")) << row.name;
+  }
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "plain_search.h"
+
+#include <cstring>
+
+namespace plain {
+
+namespace {
+
+constexpr int MaxVertex = 203;
+
+struct Solver {
+  std::int16_t capacity[MaxVertex + 1];
+  std::int32_t flow[MaxVertex + 1];
+  unsigned char link[MaxVertex + 1][MaxVertex + 1];
+  bool entered[MaxVertex + 1];
+  std::int16_t sink;
+  bool pathFound;
+  std::int16_t bottleneck;
+  long lookups;
+
+  bool HasRoom(int i) const { return flow[i] < capacity[i]; }
+
+  void Augment(int v) {
+    entered[v] = true;
+    if (capacity[v] < bottleneck) {
+      bottleneck = capacity[v];
+    }
+    if (v == sink) {
+      pathFound = true;
+      return;
+    }
+    for (int i = 1; i <= sink; ++i) {
+      lookups += 2;
+      if (link[v][i] == 1 && !entered[i] && !pathFound && HasRoom(i)) {
+        Augment(i);
+        if (pathFound) {
+          flow[i] += bottleneck;
+        }
+      }
+      if (link[i][v] == 1 && !entered[i] && !pathFound && HasRoom(i)) {
+        Augment(i);
+        if (pathFound) {
+          flow[i] -= bottleneck;
+        }
+      }
+    }
+  }
+};
+
+} // namespace
+
+Result Solve(const std::vector<long long>& numbers, long lookupBudget) {
+  static Solver s; // too large for the stack of a test thread
+  std::memset(&s, 0, sizeof s);
+  std::size_t next = 0;
+  auto read = [&]() -> std::int16_t {
+    return static_cast<std::int16_t>(next < numbers.size() ? numbers[next++] : 0);
+  };
+  const int n = read();
+  const int m = read();
+  const int k = read();
+  s.sink = static_cast<std::int16_t>(n + m + k + 2);
+  for (int v = 1; v <= MaxVertex; ++v) {
+    s.capacity[v] = 30000;
+  }
+  for (int v = n + 2; v <= n + m + 1; ++v) {
+    s.capacity[v] = read();
+  }
+  for (int v = 2; v <= n + m + 1; ++v) {
+    const int count = read();
+    for (int arc = 0; arc < count; ++arc) {
+      s.link[v][read() + 1] = 1;
+    }
+  }
+  for (int v = 2; v <= n + 1; ++v) {
+    s.link[1][v] = 1;
+  }
+  for (int v = n + m + 2; v <= s.sink - 1; ++v) {
+    s.link[v][s.sink] = 1;
+  }
+
+  Result result;
+  result.sink = s.sink;
+  do {
+    std::memset(s.entered, 0, sizeof s.entered);
+    s.pathFound = false;
+    s.bottleneck = 30000;
+    s.Augment(1);
+    ++result.passes;
+    if (lookupBudget >= 0 && s.lookups > lookupBudget) {
+      result.passes = -1;
+      break;
+    }
+  } while (s.pathFound);
+  result.lookups = s.lookups;
+  for (int v = 1; v <= MaxVertex; ++v) {
+    result.flow[static_cast<std::size_t>(v)] = s.flow[v];
+  }
+  return result;
+}
+
+} // namespace plain

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The solver written plainly from its rules: loading into a byte matrix of arcs, and
+// search passes one at a time, each scanning every candidate in both directions. Slow, and
+// obviously right; the program's own search is checked against it.
+namespace plain {
+
+struct Result {
+  std::array<std::int32_t, 204> flow{}; // by vertex number
+  std::int16_t sink = 0;
+  long passes = 0;
+  long lookups = 0;
+};
+
+// Solves the network of these numbers of "velk.in". Gives up once the passes have made
+// more than lookupBudget arc lookups, with passes = -1.
+Result Solve(const std::vector<long long>& numbers, long lookupBudget = -1);
+
+} // namespace plain
