@@ -49,7 +49,7 @@ void LoadNetwork() {
 
   for (Vertex v = 0; v <= MaxVertex; ++v) {
     link[v] = VertexSet{};
-    reverseLink[v] = VertexSet{};
+    adjacent[v] = VertexSet{};
   }
   for (Vertex v = 2; v < firstLast; ++v) {
     const std::int16_t arcCount = ReadStored();

@@ -10,12 +10,13 @@ Vertex sink = 0;
 std::int16_t capacity[MaxVertex + 1] = {};
 std::int32_t flow[MaxVertex + 1] = {};
 VertexSet link[MaxVertex + 1] = {};
-VertexSet reverseLink[MaxVertex + 1] = {};
+VertexSet adjacent[MaxVertex + 1] = {};
 
 VertexSet entered = {};
 bool pathFound = false;
 std::int16_t bottleneck = 0;
 VertexSet room = {};
+VertexSet enterable = {};
 Vertex entryOrder[MaxVertex] = {};
 std::int16_t entryCount = 0;
 RouteStep route[MaxVertex] = {};

@@ -37,14 +37,16 @@ extern std::int16_t capacity[MaxVertex + 1];
 // Flows are held in 32 bits, so a sink's flow past 32767 is written in full. No flow is
 // further from 0 than the sink's, which stays below 60000.
 extern std::int32_t flow[MaxVertex + 1];
-// link[a] holds b when an arc leads from a to b; reverseLink[b] holds a then. The two are
-// only ever changed together, by AddLink.
+// link[a] holds b when an arc leads from a to b. adjacent[a] holds every vertex that an arc
+// joins to a, in either direction: the candidates of a search step from a. The two are only
+// ever changed together, by AddLink.
 extern VertexSet link[MaxVertex + 1];
-extern VertexSet reverseLink[MaxVertex + 1];
+extern VertexSet adjacent[MaxVertex + 1];
 
 inline void AddLink(Vertex from, Vertex to) {
   Insert(link[from], to);
-  Insert(reverseLink[to], from);
+  Insert(adjacent[from], to);
+  Insert(adjacent[to], from);
 }
 
 // The state of one search pass.
@@ -54,6 +56,8 @@ extern std::int16_t bottleneck;
 // The vertices from 1 to sink whose flow is below their capacity: the only ones a pass may
 // enter. A pass changes no flow, so this set holds still while it runs.
 extern VertexSet room;
+// The vertices the current pass may still enter: room, less entered.
+extern VertexSet enterable;
 // The vertices in the order the pass entered them.
 extern Vertex entryOrder[MaxVertex];
 extern std::int16_t entryCount;
@@ -82,8 +86,13 @@ std::int32_t RepeatsOfPass();
 // Adds amount to the flow of each vertex the route entered along an arc, subtracts it from
 // each one it entered against an arc.
 void BookRoute(std::int32_t amount);
-// Runs the passes until one fails, then writes the sink's flow to "velk.out".
+// Clears the flows and runs the passes until one fails, booking each pass as often as it
+// would repeat unchanged.
+void Solve();
+// Solves, then writes the result.
 void SolveAndReport();
+// Writes the sink's flow to "velk.out": only now is the file created.
+void WriteResult();
 // The program entry: start-up, loading, solving, the normal end.
 [[noreturn]] void RunProgram();
 

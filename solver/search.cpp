@@ -11,14 +11,12 @@ constexpr std::uint16_t CallsAboveSearch = 2;
 std::uint16_t searchDepth = 0;
 
 // The lowest candidate from `from` on that the pass may enter from v: an arc joins it to v
-// in either direction, it has room (so it is at most sink) and is not entered yet; 0 when
-// none is left.
+// in either direction and it is enterable (so it is at most sink); 0 when none is left.
 Vertex NextCandidate(Vertex v, int from) {
   int w = from >> 6;
   std::uint64_t below = (std::uint64_t{1} << (from & 63)) - 1;
   for (; w < VertexSet::WordCount; ++w, below = 0) {
-    const std::uint64_t open = (link[v].word[w] | reverseLink[v].word[w]) & room.word[w] &
-                               ~entered.word[w] & ~below;
+    const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
     if (open != 0) {
       return static_cast<Vertex>(w * 64 + __builtin_ctzll(open));
     }
@@ -26,12 +24,10 @@ Vertex NextCandidate(Vertex v, int from) {
   return 0;
 }
 
-void UpdateRoom(Vertex v) {
-  if (flow[v] < capacity[v]) {
-    Insert(room, v);
-  } else {
-    Remove(room, v);
-  }
+inline void UpdateRoom(Vertex v) {
+  const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+  std::uint64_t& word = room.word[v >> 6];
+  word = flow[v] < capacity[v] ? word | bit : word & ~bit;
 }
 
 } // namespace
@@ -40,6 +36,7 @@ void Augment(Vertex v) {
   ++searchDepth;
   CheckStackRoom(2 * sizeof(Vertex), CallsAboveSearch + searchDepth, place::Augment);
   Insert(entered, v);
+  Remove(enterable, v);
   entryOrder[entryCount++] = v;
   if (capacity[v] < bottleneck) {
     bottleneck = capacity[v]; // dead ends count too: nothing raises it again in the pass
@@ -72,6 +69,7 @@ void ClearFlows() {
 
 void RunPass() {
   entered = VertexSet{};
+  enterable = room;
   pathFound = false;
   bottleneck = UnlimitedCapacity;
   entryCount = 0;

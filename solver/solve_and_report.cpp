@@ -7,12 +7,20 @@
 
 namespace velk {
 
-void SolveAndReport() {
-  CheckStackRoom(sizeof(std::int32_t), 2, place::SolveAndReport);
+void Solve() {
   ClearFlows();
   for (RunPass(); pathFound; RunPass()) {
     BookRoute(RepeatsOfPass() * bottleneck);
   }
+}
+
+void SolveAndReport() {
+  CheckStackRoom(sizeof(std::int32_t), 2, place::SolveAndReport);
+  Solve();
+  WriteResult();
+}
+
+void WriteResult() {
 
   BindName(outputFile, "velk.out");
   CreateForWriting(outputFile);

@@ -35,9 +35,12 @@ protected:
     Arcs arcs;
     for (int a = 1; a <= velk::MaxVertex; ++a) {
       for (int b = 1; b <= velk::MaxVertex; ++b) {
-        const bool forward = velk::Contains(velk::link[a], static_cast<velk::Vertex>(b));
-        EXPECT_EQ(forward, velk::Contains(velk::reverseLink[b], static_cast<velk::Vertex>(a)))
-            << a << " -> " << b;
+        const auto va = static_cast<velk::Vertex>(a);
+        const auto vb = static_cast<velk::Vertex>(b);
+        const bool forward = velk::Contains(velk::link[a], vb);
+        EXPECT_EQ(velk::Contains(velk::adjacent[a], vb),
+                  forward || velk::Contains(velk::link[b], va))
+            << a << " and " << b;
         if (forward) {
           arcs.insert({a, b});
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/hard_inputs.h"
 #include "fake_system.h"
 #include "plain_search.h"
 #include "solver/network.h"
@@ -167,6 +168,26 @@ TEST_F(SearchTest, AgreesWithThePlainSearch) {
     ASSERT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[sink]) + "\r\n") << text;
     for (int v = 1; v <= velk::MaxVertex; ++v) {
       ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)]) << "vertex " << v << " of " << text;
+    }
+  }
+}
+
+
+// The benchmark's hardest inputs: some 30000 passes each over all 203 vertices.
+TEST_F(SearchTest, HardestInputsAgreeWithThePlainSearch) {
+  for (const bench::HardInput& input : bench::hardInputs) {
+    const std::vector<long long> numbers = input.numbers();
+    const plain::Result expected = plain::Solve(numbers);
+    EXPECT_GT(expected.passes, 29000) << input.name;
+    fake.system.files["velk.in"] = bench::InputText(numbers);
+    velk::StartUp();
+    velk::LoadNetwork();
+    ASSERT_EQ(velk::sink, velk::MaxVertex) << input.name;
+    velk::SolveAndReport();
+    EXPECT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[velk::MaxVertex]) + "\r\n")
+        << input.name;
+    for (int v = 1; v <= velk::MaxVertex; ++v) {
+      ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)]) << "vertex " << v << " of " << input.name;
     }
   }
 }

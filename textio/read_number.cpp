@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -51,43 +52,44 @@ bool ConvertNumberText(const char* text, int length, std::int32_t& value) {
   if (text[0] == '+' || negative) {
     ++at;
   }
-  std::uint32_t magnitude = 0;
   if (at < length && text[at] == '$') {
     ++at;
     if (at == length) {
       return false;
     }
+    std::uint32_t pattern = 0;
     int significant = 0;
     for (; at < length; ++at) {
       const int digit = DigitValue(text[at]);
       if (digit > 15) {
         return false;
       }
-      if ((magnitude != 0 || digit != 0) && ++significant > 8) { // leading zeros do not count
+      if ((pattern != 0 || digit != 0) && ++significant > 8) { // leading zeros do not count
         return false;
       }
-      magnitude = magnitude << 4U | static_cast<std::uint32_t>(digit);
+      pattern = pattern << 4U | static_cast<std::uint32_t>(digit);
     }
     // The digits are a 32-bit pattern; a sign negates it modulo 2^32.
-    value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+    value = static_cast<std::int32_t>(negative ? 0U - pattern : pattern);
     return true;
   }
   if (at == length) {
     return false;
   }
-  const std::uint32_t limit = negative ? 2147483648U : 2147483647U;
+  const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
+  std::uint64_t magnitude = 0; // at most limit before each step, so it never wraps
   for (; at < length; ++at) {
-    const int digit = DigitValue(text[at]);
+    const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(text[at]) - '0');
     if (digit > 9) {
       return false;
     }
-    const auto d = static_cast<std::uint32_t>(digit);
-    if (magnitude > (limit - d) / 10) { // magnitude * 10 + d would pass the limit
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > limit) {
       return false;
     }
-    magnitude = magnitude * 10 + d;
   }
-  value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+  const auto bits = static_cast<std::uint32_t>(magnitude);
+  value = static_cast<std::int32_t>(negative ? 0U - bits : bits);
   return true;
 }
 
@@ -102,15 +104,22 @@ std::int32_t ReadNumber(TextFile& file) {
     ++file.position;
     byte = PeekByte(file);
   }
+  // The text ends at a byte from 0x00 to 0x20, at the end of the input, or after 32 bytes,
+  // leaving the next byte, whatever it is, for the next read.
   char text[MaxNumberLength];
   int length = 0;
-  while (byte > HighestSeparator) {
-    text[length++] = static_cast<char>(byte);
-    ++file.position;
-    if (length == MaxNumberLength) {
-      break; // the next byte, whatever it is, is left for the next read
+  while (byte != EndOfInput) {
+    const std::uint8_t* next = file.buffer + file.position;
+    const std::uint8_t* const end =
+        next + std::min(file.fillCount - file.position, MaxNumberLength - length);
+    while (next < end && *next > HighestSeparator) {
+      text[length++] = static_cast<char>(*next++);
     }
-    byte = PeekByte(file);
+    file.position = static_cast<std::uint16_t>(next - file.buffer);
+    if (next < end || length == MaxNumberLength) {
+      break;
+    }
+    byte = Refill(file);
   }
   if (length == 0) {
     return 0;
