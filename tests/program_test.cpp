@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t Nobody = 65534;
+constexpr uid_t Nobody = 65534; // the user AsNobody runs the program as
 
 std::optional<std::string> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,31 +60,43 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Starts the program in the folder, its standard output a pipe; as `user` unless root.
-  pid_t Start(int& output, uid_t user = 0) {
+  enum class Output { Pipe, Closed, Full, BrokenPipe };
+
+  // Starts the program in the folder behind the words of `prefix` (a command that runs it),
+  // its standard output a pipe to read, or as `where` says.
+  pid_t Start(int& output, const std::vector<std::string>& prefix = {}, Output where = Output::Pipe) {
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
+    std::vector<std::string> words = prefix;
+    words.emplace_back(VELK_PROGRAM);
     const pid_t child = fork();
     if (child == 0) {
-      dup2(pipeEnds[1], STDOUT_FILENO);
+      if (where == Output::Full) {
+        dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+      } else if (where == Output::Closed) {
+        close(STDOUT_FILENO);
+      } else {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+      }
       close(pipeEnds[0]);
       close(pipeEnds[1]);
       if (chdir(dir.c_str()) != 0) {
         _exit(126);
       }
-      if (user != 0) {
-        const std::string id = std::to_string(user);
-        const std::string uid = "--reuid=" + id;
-        const std::string gid = "--regid=" + id;
-        execlp("setpriv", "setpriv", uid.c_str(), gid.c_str(), "--clear-groups", VELK_PROGRAM,
-               static_cast<char*>(nullptr));
-      } else {
-        execl(VELK_PROGRAM, VELK_PROGRAM, static_cast<char*>(nullptr));
+      std::vector<char*> argv;
+      for (std::string& word : words) {
+        argv.push_back(word.data());
       }
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(pipeEnds[1]);
     output = pipeEnds[0];
+    if (where == Output::BrokenPipe) {
+      close(output); // nobody reads: a write to it fails
+      output = open("/dev/null", O_RDONLY);
+    }
     return child;
   }
 
@@ -102,10 +115,16 @@ protected:
     return outcome;
   }
 
-  Outcome Run(uid_t user = 0) {
+  Outcome Run(const std::vector<std::string>& prefix = {}, Output where = Output::Pipe) {
     int output = -1;
-    const pid_t child = Start(output, user);
+    const pid_t child = Start(output, prefix, where);
     return Finish(child, output);
+  }
+
+  static const std::vector<std::string>& AsNobody() {
+    static const std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534",
+                                                   "--clear-groups"};
+    return words;
   }
 
   // Waits until the program sleeps in a kernel function whose name holds `function`.
@@ -123,7 +142,11 @@ protected:
   // Lets an unprivileged user into the folder; false when the system cannot run as one.
   bool OpenToNobody() {
     fs::permissions(dir, fs::perms::all);
-    return access("/usr/bin/setpriv", X_OK) == 0 || access("/bin/setpriv", X_OK) == 0;
+    return Found("setpriv") && geteuid() == 0;
+  }
+
+  static bool Found(const char* command) {
+    return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0;
   }
 
   fs::path dir;
@@ -203,7 +226,7 @@ TEST_F(ProgramTest, ReadOnlyResultFileAsAnUnprivilegedUser) {
   WriteFile(dir / "velk.out", "kept\r\n");
   ASSERT_EQ(chown((dir / "velk.out").c_str(), Nobody, Nobody), 0);
   fs::permissions(dir / "velk.out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const Outcome outcome = Run(Nobody);
+  const Outcome outcome = Run(AsNobody());
   EXPECT_EQ(outcome.status, 5);
   EXPECT_EQ(outcome.standardOutput, ReportLine(5, velk::place::CreateOutput));
   EXPECT_EQ(ReadFile(dir / "velk.out"), "kept\r\n");
@@ -240,6 +263,50 @@ TEST_F(ProgramTest, InterruptWhileWaitingForTheInput) {
     EXPECT_EQ(outcome.standardOutput, "") << row.name;
     EXPECT_FALSE(fs::exists(dir / "velk.out")) << row.name;
   }
+}
+
+TEST_F(ProgramTest, UnreadableInputAndUnwritableFolderAsAnUnprivilegedUser) {
+  if (!OpenToNobody()) {
+    GTEST_SKIP() << "setpriv is not installed or this is not root: cannot run as an unprivileged user";
+  }
+  WriteFile(dir / "velk.in", "0 0 0");
+  fs::permissions(dir / "velk.in", fs::perms::none);
+  Outcome outcome = Run(AsNobody());
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(5, velk::place::OpenInput));
+
+  // A folder the user may read but not write: velk.out cannot be created.
+  fs::permissions(dir / "velk.in", fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  outcome = Run(AsNobody());
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(5, velk::place::CreateOutput));
+  EXPECT_FALSE(fs::exists(dir / "velk.out"));
+}
+
+TEST_F(ProgramTest, ReportLineThatCannotBeWrittenKeepsTheStatus) {
+  WriteFile(dir / "velk.in", "1 x");
+  for (const Output where : {Output::Closed, Output::Full, Output::BrokenPipe}) {
+    EXPECT_EQ(Run({}, where).status, 106) << static_cast<int>(where);
+  }
+  EXPECT_FALSE(fs::exists(dir / "velk.out"));
+}
+
+TEST_F(ProgramTest, InjectedInputOutputErrors) {
+  if (!Found("strace")) {
+    GTEST_SKIP() << "strace is not installed: cannot inject system call failures";
+  }
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+  Outcome outcome = Run({"strace", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=read:error=EIO"});
+  EXPECT_EQ(outcome.status, 161);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(161, velk::place::ReadCounts));
+  EXPECT_FALSE(fs::exists(dir / "velk.out"));
+
+  WriteFile(dir / "velk.out", "older"); // strace follows a path only if it exists at the start
+  outcome = Run({"strace", "-o", "/dev/null", "-P", "velk.out", "-e", "inject=close:error=EIO"});
+  EXPECT_EQ(outcome.status, 160);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(160, velk::place::CloseOutput));
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n"); // written before the close failed
 }
 
 } // namespace
