@@ -99,10 +99,14 @@ std::vector<long long> DenseLayers() {
 } // namespace
 
 const std::vector<HardInput> hardInputs = {
-    {"dead-end-clique", "a 199-vertex clique of dead ends of capacity 1 in every pass", DeadEndClique},
-    {"parallel-routes", "199 routes of 150 that fill one after another, a dead end of 1", ParallelRoutes},
-    {"arcs-into-source", "routes entered against arcs into the source, dense arc lists", ArcsIntoTheSource},
-    {"dense-layers", "three groups of 67, each first and middle vertex to all further ones", DenseLayers},
+    {"dead-end-clique", "a 199-vertex clique of dead ends of capacity 1 in every pass",
+     DeadEndClique},
+    {"parallel-routes", "199 routes of 150 that fill one after another, a dead end of 1",
+     ParallelRoutes},
+    {"arcs-into-source", "routes entered against arcs into the source, dense arc lists",
+     ArcsIntoTheSource},
+    {"dense-layers", "three groups of 67, each first and middle vertex to all further ones",
+     DenseLayers},
 };
 
 std::string InputText(const std::vector<long long>& numbers) {

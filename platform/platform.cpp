@@ -37,6 +37,11 @@ template <typename Call> auto UntilNotInterrupted(Call call) {
   }
 }
 
+// 0, or the failure number of the errno that a failed call left.
+std::int16_t ResultOf(bool failed, Operation operation) {
+  return failed ? ErrorNumber(operation, errno) : std::int16_t{0};
+}
+
 } // namespace
 
 const SystemCalls posixCalls = {SystemOpen, ::read, ::write, ::close, SystemExit};
@@ -44,7 +49,7 @@ const SystemCalls* systemCalls = &posixCalls;
 
 std::int16_t OpenExisting(const char* name, int& handle) {
   handle = UntilNotInterrupted([name] { return systemCalls->open(name, O_RDONLY | O_CLOEXEC, 0); });
-  return handle < 0 ? ErrorNumber(Operation::Open, errno) : 0;
+  return ResultOf(handle < 0, Operation::Open);
 }
 
 std::int16_t CreateFile(const char* name, int& handle) {
@@ -52,17 +57,18 @@ std::int16_t CreateFile(const char* name, int& handle) {
   handle = UntilNotInterrupted([name] {
     return systemCalls->open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OrdinaryFile);
   });
-  return handle < 0 ? ErrorNumber(Operation::Create, errno) : 0;
+  return ResultOf(handle < 0, Operation::Create);
 }
 
 std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint16_t size, std::uint16_t& count) {
   const ssize_t got = UntilNotInterrupted([=] { return systemCalls->read(handle, bytes, size); });
   count = got < 0 ? 0 : static_cast<std::uint16_t>(got);
-  return got < 0 ? ErrorNumber(Operation::Read, errno) : 0;
+  return ResultOf(got < 0, Operation::Read);
 }
 
 std::int16_t WriteBlock(int handle, const std::uint8_t* bytes, std::uint16_t count) {
-  const ssize_t written = UntilNotInterrupted([=] { return systemCalls->write(handle, bytes, count); });
+  const ssize_t written =
+      UntilNotInterrupted([=] { return systemCalls->write(handle, bytes, count); });
   if (written < 0) {
     return ErrorNumber(Operation::Write, errno);
   }

@@ -24,7 +24,9 @@ inline bool Contains(const VertexSet& set, Vertex v) {
   return (set.word[v >> 6] >> (v & 63) & 1U) != 0;
 }
 inline void Insert(VertexSet& set, Vertex v) { set.word[v >> 6] |= std::uint64_t{1} << (v & 63); }
-inline void Remove(VertexSet& set, Vertex v) { set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63)); }
+inline void Remove(VertexSet& set, Vertex v) {
+  set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63));
+}
 
 extern std::int16_t firstCount;  // N
 extern std::int16_t middleCount; // M

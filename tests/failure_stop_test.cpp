@@ -41,7 +41,9 @@ TEST_F(FailureStopTest, ReportLines) {
   };
   for (const auto& row : rows) {
     fake.system.standardOutput.clear();
-    EXPECT_EQ(StatusOf([&] { velk::FailureStop(row.number, {velk::SolverModule, row.place}); }),
+    EXPECT_EQ(StatusOf([&] {
+                velk::FailureStop(row.number, {velk::SolverModule, row.place});
+              }),
               row.number);
     EXPECT_EQ(fake.system.standardOutput, row.line);
     EXPECT_EQ(fake.system.standardOutput.size(), 33U);

@@ -75,7 +75,8 @@ ssize_t Read(int handle, void* bytes, std::size_t count) {
     return -1;
   }
   const std::string& data = current->files[h->name];
-  const std::size_t n = std::min({count, current->readLimit, data.size() - std::min(h->offset, data.size())});
+  const std::size_t n =
+      std::min({count, current->readLimit, data.size() - std::min(h->offset, data.size())});
   std::memcpy(bytes, data.data() + h->offset, n);
   h->offset += n;
   return static_cast<ssize_t>(n);

@@ -18,10 +18,10 @@ struct ProcessEnd {
 enum class Call { Open, Read, Write, Close };
 
 struct Fault {
-  int callNumber = 0;   // the n-th call of any kind (from 1) fails; 0: none does
-  int error = 0;          // errno of the failure
+  int callNumber = 0;      // the n-th call of any kind (from 1) fails; 0: none does
+  int error = 0;           // errno of the failure
   bool shortWrite = false; // instead: the write succeeds with one byte less
-  bool interrupt = false; // the user's interrupt arrives with the failure (give EINTR)
+  bool interrupt = false;  // the user's interrupt arrives with the failure (give EINTR)
 };
 
 struct System {

@@ -93,8 +93,8 @@ TEST_F(LoadNetworkTest, EmptyGroups) {
       {"", 2, {}},
       {"0 0 0", 2, {}},
       {"2 0 1  1 3  1 3", 5, {{1, 2}, {1, 3}, {2, 4}, {3, 4}, {4, 5}}}, // M = 0: no capacities
-      {"0 1 1  7  1 2", 4, {{2, 3}, {3, 4}}},                          // N = 0: no source arcs
-      {"1 0 0  1 1", 3, {{1, 2}, {2, 2}}},                             // K = 0, a self arc
+      {"0 1 1  7  1 2", 4, {{2, 3}, {3, 4}}},                           // N = 0: no source arcs
+      {"1 0 0  1 1", 3, {{1, 2}, {2, 2}}},                              // K = 0, a self arc
   };
   for (const auto& row : rows) {
     ASSERT_EQ(Load(row.input), -1) << row.input;

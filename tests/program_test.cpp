@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -64,7 +64,8 @@ protected:
 
   // Starts the program in the folder behind the words of `prefix` (a command that runs it),
   // its standard output a pipe to read, or as `where` says.
-  pid_t Start(int& output, const std::vector<std::string>& prefix = {}, Output where = Output::Pipe) {
+  pid_t Start(int& output, const std::vector<std::string>& prefix = {},
+              Output where = Output::Pipe) {
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
     std::vector<std::string> words = prefix;
@@ -158,7 +159,8 @@ TEST_F(ProgramTest, SolvesEveryExample) {
     ++examples;
     const std::string name = example.path().filename();
     fs::remove_all(dir / "velk.out");
-    fs::copy_file(example.path() / "velk.in", dir / "velk.in", fs::copy_options::overwrite_existing);
+    fs::copy_file(example.path() / "velk.in", dir / "velk.in",
+                  fs::copy_options::overwrite_existing);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.status, 0) << name;
     EXPECT_EQ(outcome.standardOutput, "") << name;
@@ -225,7 +227,8 @@ TEST_F(ProgramTest, ReadOnlyResultFileAsAnUnprivilegedUser) {
   WriteFile(dir / "velk.in", "0 0 0");
   WriteFile(dir / "velk.out", "kept\r\n");
   ASSERT_EQ(chown((dir / "velk.out").c_str(), Nobody, Nobody), 0);
-  fs::permissions(dir / "velk.out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "velk.out",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const Outcome outcome = Run(AsNobody());
   EXPECT_EQ(outcome.status, 5);
   EXPECT_EQ(outcome.standardOutput, ReportLine(5, velk::place::CreateOutput));
@@ -267,7 +270,8 @@ TEST_F(ProgramTest, InterruptWhileWaitingForTheInput) {
 
 TEST_F(ProgramTest, UnreadableInputAndUnwritableFolderAsAnUnprivilegedUser) {
   if (!OpenToNobody()) {
-    GTEST_SKIP() << "setpriv is not installed or this is not root: cannot run as an unprivileged user";
+    GTEST_SKIP()
+        << "setpriv is not installed or this is not root: cannot run as an unprivileged user";
   }
   WriteFile(dir / "velk.in", "0 0 0");
   fs::permissions(dir / "velk.in", fs::perms::none);
@@ -297,7 +301,8 @@ TEST_F(ProgramTest, InjectedInputOutputErrors) {
     GTEST_SKIP() << "strace is not installed: cannot inject system call failures";
   }
   WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
-  Outcome outcome = Run({"strace", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=read:error=EIO"});
+  Outcome outcome =
+      Run({"strace", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=read:error=EIO"});
   EXPECT_EQ(outcome.status, 161);
   EXPECT_EQ(outcome.standardOutput, ReportLine(161, velk::place::ReadCounts));
   EXPECT_FALSE(fs::exists(dir / "velk.out"));

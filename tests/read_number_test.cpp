@@ -75,7 +75,9 @@ TEST_F(ReadNumberTest, NumberTexts) {
       {"5$", 0, false},
       {"$1G", 0, false},
       {"$-1", 0, false},
-      {"\xEF\xBB\xBF" "5", 0, false}, // a byte-order mark joins the number text
+      {"\xEF\xBB\xBF"
+       "5",
+       0, false}, // a byte-order mark joins the number text
   };
   for (const auto& row : rows) {
     failureCode = 0;
@@ -87,8 +89,15 @@ TEST_F(ReadNumberTest, NumberTexts) {
 
 TEST_F(ReadNumberTest, SeparatorsAndLineEnds) {
   using namespace std::string_literals;
-  const std::string files[] = {"3 4 5", "3\n4\n5\n", "3\t4\t5", "3\r\n4\r\n5\r\n", "3\r4\r5\r",
-                               "\n\n3\n\n\n4\r\n\r\n5", "\x01\x1F" "3\0" "4 5"s};
+  const std::string files[] = {"3 4 5",
+                               "3\n4\n5\n",
+                               "3\t4\t5",
+                               "3\r\n4\r\n5\r\n",
+                               "3\r4\r5\r",
+                               "\n\n3\n\n\n4\r\n\r\n5",
+                               "\x01\x1F"
+                               "3\0"
+                               "4 5"s};
   for (const std::string& bytes : files) {
     failureCode = 0;
     const Reading reading = Read(bytes, 3);
@@ -106,7 +115,9 @@ TEST_F(ReadNumberTest, EndOfFileYieldsZeroWithoutFailure) {
 }
 
 TEST_F(ReadNumberTest, ByteTwentySixEndsTheInputForGood) {
-  const Reading reading = Read("12\x1A" "34 56", 3);
+  const Reading reading = Read("12\x1A"
+                               "34 56",
+                               3);
   EXPECT_EQ(reading.values, (std::vector<std::int32_t>{12, 0, 0}));
   EXPECT_EQ(reading.failure, 0);
   EXPECT_EQ(inputFile.buffer[inputFile.position], 0x1A); // never consumed

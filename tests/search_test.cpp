@@ -46,9 +46,7 @@ protected:
     return route;
   }
 
-  static Vertices Flows(int last) {
-    return Vertices(velk::flow + 1, velk::flow + last + 1);
-  }
+  static Vertices Flows(int last) { return Vertices(velk::flow + 1, velk::flow + last + 1); }
 
   fake::Installed fake;
 };
@@ -127,13 +125,19 @@ TEST_F(SearchTest, AgreesWithThePlainSearch) {
   constexpr int Networks = 400; // sanitized builds run the plain search far slower
 #endif
   std::mt19937 random(20261222);
-  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto uniform = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   auto someCapacity = [&]() -> long long {
     switch (uniform(0, 9)) {
-    case 0: return uniform(-3, 0);
-    case 1: return 30000;
-    case 2: return uniform(30001, 40000); // past 32767: stored negative
-    default: return uniform(1, 12);
+    case 0:
+      return uniform(-3, 0);
+    case 1:
+      return 30000;
+    case 2:
+      return uniform(30001, 40000); // past 32767: stored negative
+    default:
+      return uniform(1, 12);
     }
   };
   int compared = 0;
@@ -167,11 +171,11 @@ TEST_F(SearchTest, AgreesWithThePlainSearch) {
     const std::string text = fake::Numbers(numbers);
     ASSERT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[sink]) + "\r\n") << text;
     for (int v = 1; v <= velk::MaxVertex; ++v) {
-      ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)]) << "vertex " << v << " of " << text;
+      ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)])
+          << "vertex " << v << " of " << text;
     }
   }
 }
-
 
 // The benchmark's hardest inputs: some 30000 passes each over all 203 vertices.
 TEST_F(SearchTest, HardestInputsAgreeWithThePlainSearch) {
@@ -187,7 +191,8 @@ TEST_F(SearchTest, HardestInputsAgreeWithThePlainSearch) {
     EXPECT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[velk::MaxVertex]) + "\r\n")
         << input.name;
     for (int v = 1; v <= velk::MaxVertex; ++v) {
-      ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)]) << "vertex " << v << " of " << input.name;
+      ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)])
+          << "vertex " << v << " of " << input.name;
     }
   }
 }

@@ -41,7 +41,8 @@ TEST_F(WholeRunTest, SolvesAndWritesTheResult) {
   EXPECT_EQ(fake.system.openHandles, 0);
   // The result costs one create, one write and one close.
   const std::vector<fake::Call> tail(fake.system.calls.end() - 3, fake.system.calls.end());
-  EXPECT_EQ(tail, (std::vector<fake::Call>{fake::Call::Open, fake::Call::Write, fake::Call::Close}));
+  EXPECT_EQ(tail,
+            (std::vector<fake::Call>{fake::Call::Open, fake::Call::Write, fake::Call::Close}));
 }
 
 TEST_F(WholeRunTest, ReadFailureInsideANumberText) {
@@ -72,12 +73,18 @@ int Expected(fake::Call call, bool creating, int error) {
   const bool written = call == fake::Call::Write || call == fake::Call::Close;
   const bool opened = call == fake::Call::Open;
   switch (error) {
-  case EACCES: return opened || read ? 5 : 13;
-  case EISDIR: return opened || read ? 5 : 21;
-  case EIO: return read ? 161 : written ? 160 : 5;
-  case ENOSPC: return written ? 101 : 28;
-  case EROFS: return (opened && creating) || written ? 150 : 30;
-  default: return error;
+  case EACCES:
+    return opened || read ? 5 : 13;
+  case EISDIR:
+    return opened || read ? 5 : 21;
+  case EIO:
+    return read ? 161 : written ? 160 : 5;
+  case ENOSPC:
+    return written ? 101 : 28;
+  case EROFS:
+    return (opened && creating) || written ? 150 : 30;
+  default:
+    return error;
   }
 }
 
@@ -150,7 +157,8 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
         EXPECT_EQ(status, number) << row;
         ASSERT_EQ(output.size(), 33U) << row;
         EXPECT_EQ(output.substr(0, 26), ReportLine(number, 0).substr(0, 26)) << row;
-        const velk::Place at = static_cast<velk::Place>(std::stoi(output.substr(26, 4), nullptr, 16));
+        const velk::Place at =
+            static_cast<velk::Place>(std::stoi(output.substr(26, 4), nullptr, 16));
         if (call == fake::Call::Read) {
           EXPECT_EQ(readPlaces.count(at), 1U) << row;
         } else if (!output_side) {

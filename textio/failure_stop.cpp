@@ -1,5 +1,7 @@
 #include "textio/failure_stop.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 #include "textio/text_file.h"
 
@@ -27,9 +29,7 @@ void PutHex(char* field, std::uint16_t value) {
 
 void WriteReportLine(std::uint16_t errorNumber, FailureLocation location) {
   char line[sizeof ReportTemplate];
-  for (std::uint16_t at = 0; at < sizeof line; ++at) {
-    line[at] = ReportTemplate[at];
-  }
+  std::memcpy(line, ReportTemplate, sizeof line);
   const unsigned number = errorNumber & 0xFFU;
   line[NumberField] = static_cast<char>('0' + number / 100);
   line[NumberField + 1] = static_cast<char>('0' + number / 10 % 10);

@@ -112,11 +112,11 @@ std::int32_t ReadNumber(TextFile& file) {
     const std::uint8_t* next = file.buffer + file.position;
     const std::uint8_t* const end =
         next + std::min(file.fillCount - file.position, MaxNumberLength - length);
-    while (next < end && *next > HighestSeparator) {
+    while (next != end && *next > HighestSeparator) {
       text[length++] = static_cast<char>(*next++);
     }
     file.position = static_cast<std::uint16_t>(next - file.buffer);
-    if (next < end || length == MaxNumberLength) {
+    if (next != end || length == MaxNumberLength) {
       break;
     }
     byte = Refill(file);

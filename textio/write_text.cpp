@@ -34,8 +34,8 @@ void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width) {
     return;
   }
   // The magnitude is unsigned so that the smallest value keeps all its digits.
-  std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   char digits[10];
   int count = 0;
   do {
