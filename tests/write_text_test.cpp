@@ -60,7 +60,9 @@ TEST_F(WriteTextTest, AFullBufferIsWrittenOutAtOnce) {
   ASSERT_EQ(fake.system.calls.size(), 2U);
   EXPECT_EQ(fake.system.calls[1], fake::Call::Write);
   EXPECT_EQ(fake.system.File("velk.out")->size(), 128U);
-  EXPECT_EQ(Written(), std::string(126, ' ') + "7\r\n");
+  std::string expected(126, ' ');
+  expected += "7\r\n";
+  EXPECT_EQ(Written(), expected);
 }
 
 TEST_F(WriteTextTest, ExactlyABufferLeavesNothingForTheClose) {
