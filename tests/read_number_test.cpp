@@ -159,4 +159,13 @@ TEST_F(ReadNumberTest, ReadFailureInsideANumberText) {
   EXPECT_EQ(reading.failure, failure::ReadFault);
 }
 
+TEST_F(ReadNumberTest, ANameKeepsItsFirst79Characters) {
+  const std::string name(79, 'n');
+  fake.system.files[name] = "42";
+  velk::BindName(inputFile, (name + "-and-more").c_str());
+  velk::OpenExisting(inputFile);
+  EXPECT_EQ(failureCode, 0);
+  EXPECT_EQ(velk::ReadNumber(inputFile), 42);
+}
+
 } // namespace
