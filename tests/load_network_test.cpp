@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fake_system.h"
+#include "report_line.h"
 #include "solver/network.h"
 #include "solver/places.h"
 #include "textio/failure_stop.h"
@@ -134,9 +134,7 @@ TEST_F(LoadNetworkTest, InputBeyondTheTablesIsRefused) {
   for (const auto& row : rows) {
     fake.system.standardOutput.clear();
     EXPECT_EQ(Load(row.input), failure::LimitExceeded) << row.input;
-    char line[40];
-    std::snprintf(line, sizeof line, "Runtime error 201 at 0000:%04X.\r\n", row.place);
-    EXPECT_EQ(fake.system.standardOutput, line) << row.input;
+    EXPECT_EQ(fake.system.standardOutput, ReportLine(201, row.place)) << row.input;
     EXPECT_EQ(fake.system.openHandles, 0) << row.input;
   }
   EXPECT_EQ(Load("100 100 1"), -1); // 201 is the most the tables hold
@@ -157,9 +155,7 @@ TEST_F(LoadNetworkTest, InvalidNumbersStopTheLoad) {
   for (const auto& row : rows) {
     fake.system.standardOutput.clear();
     EXPECT_EQ(Load(row.input), failure::InvalidNumber) << row.input;
-    char line[40];
-    std::snprintf(line, sizeof line, "Runtime error 106 at 0000:%04X.\r\n", row.place);
-    EXPECT_EQ(fake.system.standardOutput, line) << row.input;
+    EXPECT_EQ(fake.system.standardOutput, ReportLine(106, row.place)) << row.input;
   }
   EXPECT_EQ(Load("1 0 0 1 1 never-read"), -1); // behind the last arc list
 }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "report_line.h"
 #include "solver/places.h"
 
 namespace {
@@ -38,12 +39,6 @@ std::optional<std::string> ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReportLine(int number, velk::Place place) {
-  char line[40];
-  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", number, place);
-  return line;
 }
 
 struct Outcome {
@@ -302,13 +297,13 @@ TEST_F(ProgramTest, InjectedInputOutputErrors) {
   }
   WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
   Outcome outcome =
-      Run({"strace", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=read:error=EIO"});
+      Run({"strace", "-qqq", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=read:error=EIO"});
   EXPECT_EQ(outcome.status, 161);
   EXPECT_EQ(outcome.standardOutput, ReportLine(161, velk::place::ReadCounts));
   EXPECT_FALSE(fs::exists(dir / "velk.out"));
 
   WriteFile(dir / "velk.out", "older"); // strace follows a path only if it exists at the start
-  outcome = Run({"strace", "-o", "/dev/null", "-P", "velk.out", "-e", "inject=close:error=EIO"});
+  outcome = Run({"strace", "-qqq", "-o", "/dev/null", "-P", "velk.out", "-e", "inject=close:error=EIO"});
   EXPECT_EQ(outcome.status, 160);
   EXPECT_EQ(outcome.standardOutput, ReportLine(160, velk::place::CloseOutput));
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n"); // written before the close failed

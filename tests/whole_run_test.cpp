@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fake_system.h"
+#include "report_line.h"
 #include "solver/places.h"
 
 namespace {
@@ -16,12 +17,6 @@ namespace place = velk::place;
 
 constexpr char Chain[] = "1 1 1\n5\n1 2\n1 3\n"; // solves to 5
 constexpr char OldResult[] = "old result\r\n";
-
-std::string ReportLine(int number, velk::Place at) {
-  char line[40];
-  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", number, at);
-  return line;
-}
 
 class WholeRunTest : public testing::Test {
 protected:

@@ -18,15 +18,27 @@ void BindName(TextFile& file, const char* name) {
   file.position = 0;
 }
 
-void OpenExisting(TextFile& file) {
-  file.state = FileState::OpenForReading;
+namespace {
+
+// Empties the buffer and opens the bound file in `state`; a refused open leaves it Closed.
+// A pending failure is not looked at.
+void Open(TextFile& file, FileState state, std::int16_t (*open)(const char* name, int& handle)) {
+  file.state = state;
   file.fillCount = 0;
   file.position = 0;
-  const std::int16_t error = platform::OpenExisting(file.name, file.handle);
+  const std::int16_t error = open(file.name, file.handle);
   if (error != 0) {
     failureCode = error;
     file.state = FileState::Closed;
   }
+}
+
+} // namespace
+
+void OpenExisting(TextFile& file) { Open(file, FileState::OpenForReading, platform::OpenExisting); }
+
+void CreateForWriting(TextFile& file) {
+  Open(file, FileState::OpenForWriting, platform::CreateFile);
 }
 
 void WriteOutBuffer(TextFile& file) {

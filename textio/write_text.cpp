@@ -1,6 +1,5 @@
 #include <cstdint>
 
-#include "platform/platform.h"
 #include "textio/text_file.h"
 
 namespace velk {
@@ -17,17 +16,6 @@ void PutByte(TextFile& file, std::uint8_t byte) {
 }
 
 } // namespace
-
-void CreateForWriting(TextFile& file) {
-  file.state = FileState::OpenForWriting;
-  file.fillCount = 0;
-  file.position = 0;
-  const std::int16_t error = platform::CreateFile(file.name, file.handle);
-  if (error != 0) {
-    failureCode = error;
-    file.state = FileState::Closed;
-  }
-}
 
 void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width) {
   if (failureCode != 0) {
