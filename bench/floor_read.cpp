@@ -6,7 +6,7 @@
 
 int main() {
   velk::StartUp();
-  velk::CheckStackRoom(0, 1, velk::place::Entry);
+  velk::CheckStackRoom(0, velk::EntryCalls, velk::place::Entry);
   velk::LoadNetwork();
   velk::WriteResult();
   velk::NormalEnd();

@@ -23,7 +23,7 @@ void RefuseUnless(bool withinTables, Place place) {
 } // namespace
 
 void LoadNetwork() {
-  CheckStackRoom(3 * sizeof(std::int16_t), 2, place::LoadNetwork);
+  CheckStackRoom(3 * sizeof(std::int16_t), RoutineCalls, place::LoadNetwork);
   BindName(inputFile, "velk.in");
   OpenExisting(inputFile);
   CheckFileResult(place::OpenInput);

@@ -24,9 +24,19 @@ inline bool Contains(const VertexSet& set, Vertex v) {
   return (set.word[v >> 6] >> (v & 63) & 1U) != 0;
 }
 inline void Insert(VertexSet& set, Vertex v) { set.word[v >> 6] |= std::uint64_t{1} << (v & 63); }
+inline void Assign(VertexSet& set, Vertex v, bool member) {
+  const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+  std::uint64_t& word = set.word[v >> 6];
+  word = member ? word | bit : word & ~bit;
+}
 inline void Remove(VertexSet& set, Vertex v) {
   set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63));
 }
+
+// How many of the program's calls are active while a routine runs, itself included: the
+// entry, then the routines it calls, then one more for each level of the search.
+inline constexpr std::uint16_t EntryCalls = 1;
+inline constexpr std::uint16_t RoutineCalls = 2;
 
 extern std::int16_t firstCount;  // N
 extern std::int16_t middleCount; // M

@@ -6,7 +6,7 @@ namespace velk {
 
 void RunProgram() {
   StartUp();
-  CheckStackRoom(0, 1, place::Entry);
+  CheckStackRoom(0, EntryCalls, place::Entry);
   LoadNetwork();
   SolveAndReport();
   NormalEnd();

@@ -6,9 +6,7 @@ namespace velk {
 
 namespace {
 
-// The calls active above the outermost search call: the program entry and SolveAndReport.
-constexpr std::uint16_t CallsAboveSearch = 2;
-std::uint16_t searchDepth = 0;
+std::uint16_t searchDepth = 0; // the search calls active, the current one included
 
 // The lowest candidate from `from` on that the pass may enter from v: an arc joins it to v
 // in either direction and it is enterable (so it is at most sink); 0 when none is left.
@@ -24,17 +22,13 @@ Vertex NextCandidate(Vertex v, int from) {
   return 0;
 }
 
-inline void UpdateRoom(Vertex v) {
-  const std::uint64_t bit = std::uint64_t{1} << (v & 63);
-  std::uint64_t& word = room.word[v >> 6];
-  word = flow[v] < capacity[v] ? word | bit : word & ~bit;
-}
+void UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
 
 } // namespace
 
 void Augment(Vertex v) {
   ++searchDepth;
-  CheckStackRoom(2 * sizeof(Vertex), CallsAboveSearch + searchDepth, place::Augment);
+  CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + searchDepth, place::Augment);
   Insert(entered, v);
   Remove(enterable, v);
   entryOrder[entryCount++] = v;

@@ -15,13 +15,12 @@ void Solve() {
 }
 
 void SolveAndReport() {
-  CheckStackRoom(sizeof(std::int32_t), 2, place::SolveAndReport);
+  CheckStackRoom(sizeof(std::int32_t), RoutineCalls, place::SolveAndReport);
   Solve();
   WriteResult();
 }
 
 void WriteResult() {
-
   BindName(outputFile, "velk.out");
   CreateForWriting(outputFile);
   CheckFileResult(place::CreateOutput);
