@@ -296,14 +296,15 @@ TEST_F(ProgramTest, InjectedInputOutputErrors) {
     GTEST_SKIP() << "strace is not installed: cannot inject system call failures";
   }
   WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
-  Outcome outcome =
-      Run({"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.in", "-e", "inject=read:error=EIO"});
+  Outcome outcome = Run(
+      {"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.in", "-e", "inject=read:error=EIO"});
   EXPECT_EQ(outcome.status, 161);
   EXPECT_EQ(outcome.standardOutput, ReportLine(161, velk::place::ReadCounts));
   EXPECT_FALSE(fs::exists(dir / "velk.out"));
 
   WriteFile(dir / "velk.out", "older"); // strace follows a path only if it exists at the start
-  outcome = Run({"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.out", "-e", "inject=close:error=EIO"});
+  outcome = Run({"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.out", "-e",
+                 "inject=close:error=EIO"});
   EXPECT_EQ(outcome.status, 160);
   EXPECT_EQ(outcome.standardOutput, ReportLine(160, velk::place::CloseOutput));
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n"); // written before the close failed
