@@ -1,12 +1,17 @@
 // Arbitrary bytes as velk.in, through the whole run in this process. Whatever the bytes, the
 // run ends with 0 and a result line, or with a number and its report line; every file is
-// closed, and a failed run leaves an older velk.out as it was.
+// closed, and a failed run leaves an older velk.out as it was. A solved network that the
+// plain search can solve quickly enough gives the plain search's flows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fake_system.h"
+#include "plain_search.h"
+#include "solver/network.h"
+#include "textio/text_file.h"
 
 namespace {
 
@@ -37,6 +42,31 @@ void Check(bool property) {
   }
 }
 
+// The numbers of velk.in as the program reads them: enough for any network the text holds,
+// 0 for every one past the end.
+std::vector<long long> NumbersOf(std::size_t size) {
+  velk::failureCode = 0;
+  velk::BindName(velk::inputFile, "velk.in");
+  velk::OpenExisting(velk::inputFile);
+  std::vector<long long> numbers;
+  for (std::size_t n = 0; n < size / 2 + 4; ++n) {
+    numbers.push_back(velk::ReadNumber(velk::inputFile));
+  }
+  velk::CloseFile(velk::inputFile);
+  return numbers;
+}
+
+void CheckAgainstThePlainSearch(std::size_t size) {
+  const plain::Result expected = plain::Solve(NumbersOf(size), 500'000);
+  if (expected.passes < 0) {
+    return; // too slow to follow pass by pass here
+  }
+  Check(expected.sink == velk::sink);
+  for (int v = 1; v <= velk::MaxVertex; ++v) {
+    Check(velk::flow[v] == expected.flow[static_cast<std::size_t>(v)]);
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == 0) {
     Check(fake.system.standardOutput.empty());
     Check(IsResultLine(result));
+    CheckAgainstThePlainSearch(size);
   } else {
     Check(status == 106 || status == 201);
     Check(IsReportLine(fake.system.standardOutput, status));
