@@ -1,0 +1,14 @@
+# The program's code but its main, relative to the source folder: the library that velk,
+# its tests and the fuzz target are built from.
+set(VELK_CORE_SOURCES
+  platform/error_number.cpp
+  platform/platform.cpp
+  textio/text_file.cpp
+  textio/read_number.cpp
+  textio/write_text.cpp
+  textio/failure_stop.cpp
+  solver/network.cpp
+  solver/load_network.cpp
+  solver/search.cpp
+  solver/solve_and_report.cpp
+  solver/run_program.cpp)
