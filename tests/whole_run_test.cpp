@@ -1,6 +1,7 @@
 // Whole runs in this process, on the fake system, with any one system call made to fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -104,18 +105,19 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
   };
   const std::set<velk::Place> readPlaces = {place::ReadCounts, place::ReadCapacity,
                                             place::ReadArcCount, place::ReadNode};
+  fake.system.readLimit = 5; // the calls of a run without a fault
+  ASSERT_EQ(Run(Chain), 0);
+  const std::vector<fake::Call> calls = fake.system.calls;
+  // Calls up to and including the input's close come before the result file exists.
+  const auto inputClose =
+      static_cast<int>(std::find(calls.begin(), calls.end(), fake::Call::Close) - calls.begin());
   for (const auto& kind : kinds) {
     if (kind.fault.interrupt && !interruptible) {
       GTEST_SKIP() << "SIGINT is ignored in this process, so the interrupt cannot be taken over";
     }
-    bool fired = true;
-    for (int n = 1; fired; ++n) {
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
       const std::string row = std::string(kind.name) + " at call " + std::to_string(n);
-      fake::Installed clean; // the call sequence of a run without a fault
-      clean.system.readLimit = 5;
-      clean.system.files["velk.in"] = Chain;
-      ASSERT_EQ(fake::RunProgram(), 0);
-      const std::vector<fake::Call> calls = clean.system.calls;
+      const fake::Call call = calls[static_cast<std::size_t>(n - 1)];
       fake::Installed faulty;
       faulty.system.readLimit = 5;
       faulty.system.files["velk.in"] = Chain;
@@ -123,22 +125,18 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
       faulty.system.fault = kind.fault;
       faulty.system.fault.callNumber = n;
       const int status = fake::RunProgram();
-      fired = faulty.system.faultFired;
       EXPECT_EQ(faulty.system.openHandles, 0) << row;
       const std::string& output = faulty.system.standardOutput;
       const std::optional<std::string> result = faulty.system.File("velk.out");
-      if (!fired) {
+      // The run is the run without a fault up to call n; a short write fails writes only.
+      ASSERT_EQ(faulty.system.faultFired, !kind.fault.shortWrite || call == fake::Call::Write)
+          << row;
+      if (!faulty.system.faultFired) {
         EXPECT_EQ(status, 0) << row;
         continue;
       }
-      const fake::Call call = calls[static_cast<std::size_t>(n - 1)];
-      // Calls up to and including the input's close come before the result file exists.
-      std::size_t inputClose = 0;
-      while (calls[inputClose] != fake::Call::Close) {
-        ++inputClose;
-      }
-      const bool output_side = static_cast<std::size_t>(n - 1) > inputClose;
-      const bool creating = output_side && call == fake::Call::Open;
+      const bool outputSide = n - 1 > inputClose;
+      const bool creating = outputSide && call == fake::Call::Open;
       if (kind.fault.error == EINTR && !kind.fault.interrupt) {
         EXPECT_EQ(status, 0) << row; // repeated, or a close that is done all the same
         EXPECT_EQ(result, "5\r\n") << row;
@@ -156,14 +154,14 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
             static_cast<velk::Place>(std::stoi(output.substr(26, 4), nullptr, 16));
         if (call == fake::Call::Read) {
           EXPECT_EQ(readPlaces.count(at), 1U) << row;
-        } else if (!output_side) {
+        } else if (!outputSide) {
           EXPECT_EQ(at, call == fake::Call::Open ? place::OpenInput : place::CloseInput) << row;
         } else {
           EXPECT_EQ(at, creating ? place::CreateOutput : place::CloseOutput) << row;
         }
       }
       // The result file: untouched until it is created, then as far as it got.
-      if (!output_side || creating) {
+      if (!outputSide || creating) {
         EXPECT_EQ(result, OldResult) << row;
       } else if (call == fake::Call::Write) {
         EXPECT_EQ(result, kind.fault.shortWrite ? "5\r" : "") << row;
