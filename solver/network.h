@@ -24,13 +24,13 @@ inline bool Contains(const VertexSet& set, Vertex v) {
   return (set.word[v >> 6] >> (v & 63) & 1U) != 0;
 }
 inline void Insert(VertexSet& set, Vertex v) { set.word[v >> 6] |= std::uint64_t{1} << (v & 63); }
+inline void Remove(VertexSet& set, Vertex v) {
+  set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63));
+}
 inline void Assign(VertexSet& set, Vertex v, bool member) {
   const std::uint64_t bit = std::uint64_t{1} << (v & 63);
   std::uint64_t& word = set.word[v >> 6];
   word = member ? word | bit : word & ~bit;
-}
-inline void Remove(VertexSet& set, Vertex v) {
-  set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63));
 }
 
 // How many of the program's calls are active while a routine runs, itself included: the

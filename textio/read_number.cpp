@@ -32,6 +32,7 @@ inline int PeekByte(TextFile& file) {
   return file.position < file.fillCount ? file.buffer[file.position] : Refill(file);
 }
 
+// The value of a hexadecimal digit, either case; 16 for any other character.
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
