@@ -310,4 +310,25 @@ TEST_F(ProgramTest, InjectedInputOutputErrors) {
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n"); // written before the close failed
 }
 
+TEST_F(ProgramTest, InterruptIgnoredAtTheStartStaysIgnored) {
+  ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
+  int output = -1;
+  // A background job of a script starts with the interrupt ignored.
+  const pid_t child = Start(output, {"sh", "-c", "trap '' INT; exec \"$0\""});
+  if (!WaitsIn(child, "partner")) {
+    kill(child, SIGKILL);
+    Finish(child, output);
+    GTEST_SKIP() << "the kernel does not show where the program waits";
+  }
+  kill(child, SIGINT);
+  const int writer = open((dir / "velk.in").c_str(), O_WRONLY); // the open goes on
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "1 1 1 5 1 2 1 3", 15), 15);
+  close(writer);
+  const Outcome outcome = Finish(child, output);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
+}
+
 } // namespace
