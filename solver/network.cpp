@@ -12,7 +12,6 @@ std::int32_t flow[MaxVertex + 1] = {};
 VertexSet link[MaxVertex + 1] = {};
 VertexSet adjacent[MaxVertex + 1] = {};
 
-VertexSet entered = {};
 bool pathFound = false;
 std::int16_t bottleneck = 0;
 VertexSet room = {};

@@ -61,14 +61,14 @@ inline void AddLink(Vertex from, Vertex to) {
   Insert(adjacent[to], from);
 }
 
-// The state of one search pass.
-extern VertexSet entered;
+// The state of one search pass. Its marks are enterable, which the scan asks, and
+// entryOrder, which holds the vertices entered in their order.
 extern bool pathFound;
 extern std::int16_t bottleneck;
 // The vertices from 1 to sink whose flow is below their capacity: the only ones a pass may
 // enter. A pass changes no flow, so this set holds still while it runs.
 extern VertexSet room;
-// The vertices the current pass may still enter: room, less entered.
+// The vertices the current pass may still enter: room, less those it has entered.
 extern VertexSet enterable;
 // The vertices in the order the pass entered them.
 extern Vertex entryOrder[MaxVertex];
@@ -85,8 +85,8 @@ extern std::int16_t routeLength;
 // Reads "velk.in" into the tables. Input the tables cannot hold is refused with
 // failure::LimitExceeded before anything is stored outside them.
 void LoadNetwork();
-// One search pass from v onwards: enters v, then every candidate 1 to sink with room, not
-// yet entered, that an arc joins to v in either direction, in ascending order, until the
+// One search pass from v onwards: enters v, then every candidate 1 to sink that is
+// enterable, that an arc joins to v in either direction, in ascending order, until the
 // sink is entered. Lowers bottleneck to the capacity of every vertex it enters.
 void Augment(Vertex v);
 // Sets every flow to 0; every vertex from 1 to sink with a positive capacity has room.

@@ -29,7 +29,6 @@ void UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
 void Augment(Vertex v) {
   ++searchDepth;
   CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + searchDepth, place::Augment);
-  Insert(entered, v);
   Remove(enterable, v);
   entryOrder[entryCount++] = v;
   if (capacity[v] < bottleneck) {
@@ -62,7 +61,6 @@ void ClearFlows() {
 }
 
 void RunPass() {
-  entered = VertexSet{};
   enterable = room;
   pathFound = false;
   bottleneck = UnlimitedCapacity;
