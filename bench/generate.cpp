@@ -2,14 +2,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench/hard_inputs.h"
+#include "tests/support/hard_inputs.h"
 
 int main(int argc, char** argv) {
-  for (const bench::HardInput& input : bench::hardInputs) {
+  for (const support::HardInput& input : support::hardInputs) {
     if (argc < 2) {
       std::printf("%-18s %s\n", input.name, input.shape);
     } else if (std::strcmp(argv[1], input.name) == 0) {
-      std::fputs(bench::InputText(input.numbers()).c_str(), stdout);
+      std::fputs(support::InputText(input.numbers()).c_str(), stdout);
       return 0;
     }
   }

@@ -8,20 +8,20 @@
 #include <fstream>
 #include <string>
 
-#include "bench/hard_inputs.h"
 #include "solver/network.h"
-#include "tests/plain_search.h"
+#include "tests/support/hard_inputs.h"
+#include "tests/support/plain_search.h"
 #include "textio/failure_stop.h"
 
 namespace {
 
-void Load(const bench::HardInput& input) {
-  std::ofstream("velk.in", std::ios::binary) << bench::InputText(input.numbers());
+void Load(const support::HardInput& input) {
+  std::ofstream("velk.in", std::ios::binary) << support::InputText(input.numbers());
   velk::StartUp();
   velk::LoadNetwork();
 }
 
-void Solve(benchmark::State& state, const bench::HardInput* input) {
+void Solve(benchmark::State& state, const support::HardInput* input) {
   Load(*input);
   for (auto _ : state) {
     velk::Solve();
@@ -30,7 +30,7 @@ void Solve(benchmark::State& state, const bench::HardInput* input) {
   state.counters["result"] = velk::flow[velk::sink];
 }
 
-void PlainSolve(benchmark::State& state, const bench::HardInput* input) {
+void PlainSolve(benchmark::State& state, const support::HardInput* input) {
   const std::vector<long long> numbers = input->numbers();
   plain::Result result;
   for (auto _ : state) {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
     return 1;
   }
-  for (const bench::HardInput& input : bench::hardInputs) {
+  for (const support::HardInput& input : support::hardInputs) {
     benchmark::RegisterBenchmark((std::string("solve/") + input.name).c_str(), Solve, &input)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("plain/") + input.name).c_str(), PlainSolve, &input)

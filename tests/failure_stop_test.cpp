@@ -4,7 +4,7 @@
 #include <csignal>
 #include <string>
 
-#include "fake_system.h"
+#include "tests/support/fake_system.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
 

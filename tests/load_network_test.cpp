@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "fake_system.h"
-#include "report_line.h"
 #include "solver/network.h"
 #include "solver/places.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/report_line.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
 

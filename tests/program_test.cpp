@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "report_line.h"
 #include "solver/places.h"
+#include "tests/support/report_line.h"
 
 namespace {
 

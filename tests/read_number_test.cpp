@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "tests/support/fake_system.h"
 #include "textio/text_file.h"
 
 namespace {

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/hard_inputs.h"
-#include "fake_system.h"
-#include "plain_search.h"
 #include "solver/network.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/hard_inputs.h"
+#include "tests/support/plain_search.h"
+#include "tests/support/random_network.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
 
@@ -125,42 +126,10 @@ TEST_F(SearchTest, AgreesWithThePlainSearch) {
   constexpr int Networks = 400; // sanitized builds run the plain search far slower
 #endif
   std::mt19937 random(20261222);
-  auto uniform = [&](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
-  auto someCapacity = [&]() -> long long {
-    switch (uniform(0, 9)) {
-    case 0:
-      return uniform(-3, 0);
-    case 1:
-      return 30000;
-    case 2:
-      return uniform(30001, 40000); // past 32767: stored negative
-    default:
-      return uniform(1, 12);
-    }
-  };
   int compared = 0;
   for (int network = 0; compared < Networks; ++network) {
-    const bool large = network % 8 == 0;
-    const int most = large ? 67 : 4;
-    const int n = uniform(0, most);
-    const int m = uniform(0, most);
-    const int k = uniform(0, most);
-    const int sink = n + m + k + 2;
-    std::vector<long long> numbers{n, m, k};
-    for (int v = 0; v < m; ++v) {
-      numbers.push_back(someCapacity());
-    }
-    const int density = uniform(0, large ? 12 : 4);
-    for (int v = 0; v < n + m; ++v) {
-      const int count = uniform(-1, density);
-      numbers.push_back(count);
-      for (int arc = 0; arc < count; ++arc) {
-        const int kind = uniform(0, 19);
-        numbers.push_back(kind == 0 ? 0 : kind == 1 ? uniform(sink, 202) : uniform(1, sink - 1));
-      }
-    }
+    const std::vector<long long> numbers = support::RandomNetwork(random, network % 8 == 0);
+    const int sink = static_cast<int>(numbers[0] + numbers[1] + numbers[2] + 2);
     const plain::Result expected = plain::Solve(numbers, 20'000'000);
     if (expected.passes < 0) {
       continue; // too slow to check pass by pass
@@ -179,11 +148,11 @@ TEST_F(SearchTest, AgreesWithThePlainSearch) {
 
 // The benchmark's hardest inputs: some 30000 passes each over all 203 vertices.
 TEST_F(SearchTest, HardestInputsAgreeWithThePlainSearch) {
-  for (const bench::HardInput& input : bench::hardInputs) {
+  for (const support::HardInput& input : support::hardInputs) {
     const std::vector<long long> numbers = input.numbers();
     const plain::Result expected = plain::Solve(numbers);
     EXPECT_GT(expected.passes, 29000) << input.name;
-    fake.system.files["velk.in"] = bench::InputText(numbers);
+    fake.system.files["velk.in"] = support::InputText(numbers);
     velk::StartUp();
     velk::LoadNetwork();
     ASSERT_EQ(velk::sink, velk::MaxVertex) << input.name;

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "fake_system.h"
-#include "report_line.h"
 #include "solver/places.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/report_line.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "fake_system.h"
+#include "tests/support/fake_system.h"
 #include "textio/text_file.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
-#include "plain_search.h"
 #include "solver/network.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/plain_search.h"
 #include "textio/text_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "plain_search.h"
+#include "tests/support/plain_search.h"
 
 #include <cstring>
 

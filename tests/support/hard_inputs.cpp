@@ -1,6 +1,6 @@
-#include "bench/hard_inputs.h"
+#include "tests/support/hard_inputs.h"
 
-namespace bench {
+namespace support {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::string InputText(const std::vector<long long>& numbers) {
   return text;
 }
 
-} // namespace bench
+} // namespace support

@@ -1,0 +1,6 @@
+# The test support library's sources, relative to this folder.
+set(VELK_TEST_SUPPORT_SOURCES
+  fake_system.cpp
+  plain_search.cpp
+  hard_inputs.cpp
+  random_network.cpp)
