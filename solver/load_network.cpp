@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "solver/network.h"
+#include "solver/observer.h"
 #include "solver/places.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
@@ -12,7 +13,11 @@ namespace {
 constexpr std::int16_t MaxNode = MaxVertex - 1;
 
 // Every number is stored by its low 16 bits.
-std::int16_t ReadStored() { return static_cast<std::int16_t>(ReadNumber(inputFile)); }
+template <typename Watch> std::int16_t ReadStored(Watch& watch, Reading what, Vertex vertex) {
+  const std::int32_t value = ReadNumber(inputFile);
+  watch.NumberRead(what, vertex, value);
+  return static_cast<std::int16_t>(value);
+}
 
 void RefuseUnless(bool withinTables, Place place) {
   if (!withinTables) {
@@ -22,15 +27,15 @@ void RefuseUnless(bool withinTables, Place place) {
 
 } // namespace
 
-void LoadNetwork() {
+template <typename Watch> void LoadNetwork(Watch& watch) {
   CheckStackRoom(3 * sizeof(std::int16_t), RoutineCalls, place::LoadNetwork);
   BindName(inputFile, "velk.in");
   OpenExisting(inputFile);
   CheckFileResult(place::OpenInput);
 
-  firstCount = ReadStored();
-  middleCount = ReadStored();
-  lastCount = ReadStored();
+  firstCount = ReadStored(watch, Reading::FirstCount, 0);
+  middleCount = ReadStored(watch, Reading::MiddleCount, 0);
+  lastCount = ReadStored(watch, Reading::LastCount, 0);
   CheckFileResult(place::ReadCounts);
   RefuseUnless(firstCount >= 0 && middleCount >= 0 && lastCount >= 0 &&
                    firstCount + middleCount + lastCount <= MaxVertex - 2,
@@ -43,7 +48,7 @@ void LoadNetwork() {
     capacity[v] = UnlimitedCapacity;
   }
   for (Vertex v = firstMiddle; v < firstLast; ++v) {
-    capacity[v] = ReadStored();
+    capacity[v] = ReadStored(watch, Reading::Capacity, v);
     CheckFileResult(place::ReadCapacity);
   }
 
@@ -52,10 +57,10 @@ void LoadNetwork() {
     adjacent[v] = VertexSet{};
   }
   for (Vertex v = 2; v < firstLast; ++v) {
-    const std::int16_t arcCount = ReadStored();
+    const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
     CheckFileResult(place::ReadArcCount);
     for (std::int16_t arc = 0; arc < arcCount; ++arc) {
-      const std::int16_t node = ReadStored();
+      const std::int16_t node = ReadStored(watch, Reading::Node, v);
       CheckFileResult(place::ReadNode);
       RefuseUnless(node >= 0 && node <= MaxNode, place::NodeLimit);
       AddLink(v, static_cast<Vertex>(node + 1));
@@ -70,6 +75,14 @@ void LoadNetwork() {
 
   CloseFile(inputFile);
   CheckFileResult(place::CloseInput);
+}
+
+template void LoadNetwork<Quiet>(Quiet& watch);
+template void LoadNetwork<Observer>(Observer& watch);
+
+void LoadNetwork() {
+  Quiet quiet;
+  LoadNetwork(quiet);
 }
 
 } // namespace velk

@@ -42,4 +42,17 @@ struct Quiet {
   void PassEnded(std::int32_t /*repeats*/) {}
 };
 
+// The loader, one search pass and the passes of a run, watched. LoadNetwork(), RunPass()
+// and Solve() run them with Quiet.
+template <typename Watch> void LoadNetwork(Watch& watch);
+template <typename Watch> void RunPass(Watch& watch);
+template <typename Watch> void Solve(Watch& watch);
+
+extern template void LoadNetwork<Quiet>(Quiet& watch);
+extern template void LoadNetwork<Observer>(Observer& watch);
+extern template void RunPass<Quiet>(Quiet& watch);
+extern template void RunPass<Observer>(Observer& watch);
+extern template void Solve<Quiet>(Quiet& watch);
+extern template void Solve<Observer>(Observer& watch);
+
 } // namespace velk

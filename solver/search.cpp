@@ -1,4 +1,5 @@
 #include "solver/network.h"
+#include "solver/observer.h"
 #include "solver/places.h"
 #include "textio/failure_stop.h"
 
@@ -26,13 +27,15 @@ void UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
 
 } // namespace
 
-void Augment(Vertex v) {
+template <typename Watch> void Augment(Watch& watch, Vertex v) {
   ++searchDepth;
   CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + searchDepth, place::Augment);
   Remove(enterable, v);
   entryOrder[entryCount++] = v;
+  watch.Entered(v);
   if (capacity[v] < bottleneck) {
     bottleneck = capacity[v]; // dead ends count too: nothing raises it again in the pass
+    watch.BottleneckLowered(v);
   }
   if (v == sink) {
     pathFound = true;
@@ -40,7 +43,7 @@ void Augment(Vertex v) {
     // A candidate joined both ways is entered by the forward step, which comes first.
     for (Vertex i = NextCandidate(v, 1); i != 0; i = NextCandidate(v, i + 1)) {
       const bool forward = Contains(link[v], i);
-      Augment(i);
+      Augment(watch, i);
       if (pathFound) {
         route[routeLength++] = {i, forward};
         break; // once the sink is entered no step admits a vertex any more
@@ -60,13 +63,26 @@ void ClearFlows() {
   }
 }
 
-void RunPass() {
+template <typename Watch> void RunPass(Watch& watch) {
   enterable = room;
   pathFound = false;
   bottleneck = UnlimitedCapacity;
   entryCount = 0;
   routeLength = 0;
-  Augment(source);
+  Augment(watch, source);
+}
+
+template void RunPass<Quiet>(Quiet& watch);
+template void RunPass<Observer>(Observer& watch);
+
+void Augment(Vertex v) {
+  Quiet quiet;
+  Augment(quiet, v);
+}
+
+void RunPass() {
+  Quiet quiet;
+  RunPass(quiet);
 }
 
 // A pass depends only on which vertices have room when it starts, and booking it changes

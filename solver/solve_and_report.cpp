@@ -1,17 +1,29 @@
 #include <cstdint>
 
 #include "solver/network.h"
+#include "solver/observer.h"
 #include "solver/places.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
 
 namespace velk {
 
-void Solve() {
+template <typename Watch> void Solve(Watch& watch) {
   ClearFlows();
-  for (RunPass(); pathFound; RunPass()) {
-    BookRoute(RepeatsOfPass() * bottleneck);
+  for (RunPass(watch); pathFound; RunPass(watch)) {
+    const std::int32_t repeats = RepeatsOfPass();
+    watch.PassEnded(repeats);
+    BookRoute(repeats * bottleneck);
   }
+  watch.PassEnded(0);
+}
+
+template void Solve<Quiet>(Quiet& watch);
+template void Solve<Observer>(Observer& watch);
+
+void Solve() {
+  Quiet quiet;
+  Solve(quiet);
 }
 
 void SolveAndReport() {
