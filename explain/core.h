@@ -1,0 +1,11 @@
+#pragma once
+
+// Everything velk-explain uses of the core, in one place: the network tables, the state of
+// a search pass, the watch on a run, the text files and the failure numbers.
+#include "platform/failure_numbers.h"
+#include "platform/platform.h"
+#include "solver/network.h"
+#include "solver/observer.h"
+#include "solver/places.h"
+#include "textio/failure_stop.h"
+#include "textio/text_file.h"

@@ -1,0 +1,315 @@
+#include "explain/describe.h"
+
+#include <cstring>
+#include <map>
+#include <sstream>
+
+namespace explain {
+
+namespace {
+
+std::string Number(std::int64_t n) { return std::to_string(n); }
+
+std::string Passes(const Pass& pass) {
+  return pass.count == 1
+             ? "pass " + Number(pass.first)
+             : "passes " + Number(pass.first) + "-" + Number(pass.first + pass.count - 1);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+bool AllDigits(const std::string& text, std::size_t from) {
+  if (from >= text.size()) {
+    return false;
+  }
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Why a number text is not a valid number.
+std::string WhyInvalid(const std::string& text) {
+  const std::string shown = Quoted(text);
+  if (text.size() == velk::MaxNumberLength) {
+    return shown + " is cut after 32 bytes, the longest number text, and is no valid number";
+  }
+  const std::size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  if (AllDigits(text, sign)) {
+    return shown + " lies outside the 32-bit range -2147483648 to 2147483647";
+  }
+  if (sign < text.size() && text[sign] == '$' && text.size() > sign + 1) {
+    return shown + " has more than 8 significant hexadecimal digits, or a byte that is none";
+  }
+  return shown +
+         " is no whole number: a number is decimal with an optional sign, or $ and hexadecimal "
+         "digits";
+}
+
+} // namespace
+
+std::string NodeName(Vertex v) { return "node " + Number(v - 1); }
+
+const char* GroupOf(const Network& network, Vertex v) {
+  if (v == velk::source) {
+    return "source";
+  }
+  if (v < network.firstCount + 2) {
+    return "first";
+  }
+  if (v < network.firstCount + network.middleCount + 2) {
+    return "middle";
+  }
+  if (v < network.sink) {
+    return "last";
+  }
+  return v == network.sink ? "sink" : "outside";
+}
+
+std::string ReadingOf(const NumberRead& number) {
+  switch (number.what) {
+  case Reading::FirstCount:
+    return "N, the size of the first group";
+  case Reading::MiddleCount:
+    return "M, the size of the middle group";
+  case Reading::LastCount:
+    return "K, the size of the last group";
+  case Reading::Capacity:
+    return "the capacity of " + NodeName(number.vertex);
+  case Reading::ArcCount:
+    return "the arc count of " + NodeName(number.vertex);
+  case Reading::Node:
+    return "node number " + Number(number.arc) + " of the arc list of " + NodeName(number.vertex);
+  }
+  return "";
+}
+
+std::string TextOf(const Account& account, const NumberRead& number) {
+  return account.input.substr(number.offset, number.length);
+}
+
+std::string MeaningOf(const Account& account) {
+  const Failure& failure = *account.failure;
+  const std::string text = failure.at ? TextOf(account, *failure.at) : "";
+  switch (failure.number) {
+  case failure::NoSuchFile:
+    return "the input file does not exist";
+  case failure::NoSuchPath:
+    return "a directory on the path of the input file does not exist";
+  case failure::TooManyOpenFiles:
+    return "no further file can be opened";
+  case failure::AccessDenied:
+    return "access to the input file is refused, or it is a directory";
+  case failure::InvalidNumber:
+    return failure.at ? WhyInvalid(text) : "a number text that is not a valid number";
+  case failure::ReadFault:
+    return "an I/O error while reading the input file";
+  case failure::DriveNotReady:
+    return "the drive is not ready (no device or no medium)";
+  case failure::LimitExceeded:
+    if (failure.place == velk::place::NodeLimit && failure.at) {
+      return "the node number " + Number(static_cast<std::int16_t>(failure.at->value)) +
+             " lies outside 0 to 202: the tables hold 203 vertices";
+    }
+    if (account.counts[2]) {
+      std::int64_t sum = 0;
+      for (const auto& count : account.counts) {
+        sum += static_cast<std::int16_t>(count->value);
+      }
+      return "N, M and K must each be 0 or more and N+M+K at most 201; here they are " +
+             Number(static_cast<std::int16_t>(account.counts[0]->value)) + ", " +
+             Number(static_cast<std::int16_t>(account.counts[1]->value)) + " and " +
+             Number(static_cast<std::int16_t>(account.counts[2]->value)) + " (sum " + Number(sum) +
+             ")";
+    }
+    return "the network does not fit the tables";
+  case failure::StackOverflowError:
+    return "the stack would overflow";
+  case failure::BreakExitStatus:
+    return "interrupted by the user";
+  default:
+    return "the system's error number " + Number(failure.number) + " (" +
+           std::strerror(failure.number) + ")";
+  }
+}
+
+std::string RouteText(const std::vector<RouteStep>& route) {
+  std::string text;
+  for (const RouteStep& step : route) {
+    if (!text.empty()) {
+      text += step.forward ? " -> " : " <- ";
+    }
+    text += Number(step.vertex - 1);
+  }
+  return text;
+}
+
+std::string NodeList(const std::vector<Vertex>& vertices, std::size_t most) {
+  std::string text;
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    std::size_t j = i;
+    while (j + 1 < vertices.size() && vertices[j + 1] == vertices[j] + 1) {
+      ++j;
+    }
+    if (most != 0 && shown == most) {
+      text += ", ... (" + Number(static_cast<std::int64_t>(vertices.size() - i)) + " more)";
+      break;
+    }
+    text += (text.empty() ? "" : ", ") + Number(vertices[i] - 1);
+    if (j > i) {
+      text += (j == i + 1 ? ", " : "-") + Number(vertices[j] - 1);
+    }
+    ++shown;
+    i = j;
+  }
+  return text.empty() ? "none" : text;
+}
+
+std::string FlagText(const Account& account, const Flag& flag) {
+  const std::string node = NodeName(flag.vertex);
+  std::string where;
+  if (flag.number) {
+    const LineColumn at = Locate(account.input, flag.number->offset);
+    where = " (number " + Number(flag.number->ordinal) + ", line " + Number(at.line) + ", column " +
+            Number(at.column) + ")";
+  }
+  switch (flag.kind) {
+  case FlagKind::Stored16:
+    return ReadingOf(*flag.number) + ": " + Number(flag.number->value) + " is stored as " +
+           Number(static_cast<std::int16_t>(flag.number->value)) + " in 16 bits" + where;
+  case FlagKind::ReadPastEnd:
+    return "the input ends before " + ReadingOf(*flag.number) + ": it and " +
+           Number(flag.count - 1) + " more numbers read as 0" + where;
+  case FlagKind::NegativeArcCount:
+    return node + " has the arc count " + Number(static_cast<std::int16_t>(flag.number->value)) +
+           ": no node numbers follow" + where;
+  case FlagKind::ArcIntoSource:
+    return node + " leads into the source: the source can step back into it against that arc";
+  case FlagKind::SelfArc:
+    return node + " leads to itself: the arc is never used";
+  case FlagKind::RepeatedArc:
+    return node + " names " + Number(flag.count) +
+           " node numbers again that it listed already (one arc each), first " +
+           NodeName(flag.target) + where;
+  case FlagKind::ArcBackward:
+    return node + " (" + GroupOf(*account.network, flag.vertex) + ") leads to " +
+           NodeName(flag.target) + " (" + GroupOf(*account.network, flag.target) +
+           "), in its own group or a lower one";
+  case FlagKind::ArcPastSink:
+    return node + " leads to " + NodeName(flag.target) +
+           ", past the sink: stored, never examined by the search";
+  case FlagKind::CapacityNotPositive:
+    return node + " has capacity " + Number(account.network->capacity[flag.vertex]) +
+           ": it is never entered";
+  case FlagKind::CapacityAboveUnlimited:
+    return node + " has capacity " + Number(account.network->capacity[flag.vertex]) +
+           ", above 30000: it never lowers the bottleneck";
+  case FlagKind::Unreachable:
+    return node + " (" + GroupOf(*account.network, flag.vertex) +
+           ") cannot be reached from the source by any search";
+  }
+  return "";
+}
+
+std::vector<std::string> Differences(const Account& account) {
+  std::vector<std::string> points;
+  if (!account.result || !account.textbookMaxFlow || *account.result == *account.textbookMaxFlow) {
+    return points;
+  }
+  const Network& network = *account.network;
+  // Replays the bookings, to find the pass that took each vertex past its capacity.
+  std::int64_t flow[velk::MaxVertex + 1] = {};
+  std::map<Vertex, std::string> overfilled;
+  std::map<std::pair<Vertex, Vertex>, std::pair<const Pass*, std::int64_t>> backward;
+  for (const Pass& pass : account.passes) {
+    if (!pass.reachedSink) {
+      continue;
+    }
+    const std::int64_t amount = pass.count * std::int64_t{pass.bottleneck};
+    for (std::size_t i = 1; i < pass.route.size(); ++i) {
+      const RouteStep& step = pass.route[i];
+      const Vertex v = step.vertex;
+      if (!step.forward) {
+        auto& seen = backward[{pass.route[i - 1].vertex, v}];
+        if (seen.first == nullptr) {
+          seen.first = &pass;
+        }
+        seen.second += pass.count;
+        flow[v] -= amount;
+        continue;
+      }
+      const std::int64_t room = network.capacity[v] - flow[v];
+      flow[v] += amount;
+      if (flow[v] > network.capacity[v] && overfilled.count(v) == 0) {
+        std::string why = NodeName(v) + " (" + GroupOf(network, v) + ", capacity " +
+                          Number(network.capacity[v]) + ") ends with flow " +
+                          Number(account.flow[v]) + ": " + (pass.count > 1 ? "the last of " : "") +
+                          Passes(pass) + " booked " + Number(pass.bottleneck) +
+                          " on it while it had room " +
+                          Number(room - (pass.count - 1) * pass.bottleneck);
+        const bool onRoute = [&] {
+          for (const RouteStep& s : pass.route) {
+            if (s.vertex == pass.setBy) {
+              return true;
+            }
+          }
+          return false;
+        }();
+        if (pass.setBy != 0 && !onRoute) {
+          why += "; the bottleneck " + Number(pass.bottleneck) + " was set by the dead end " +
+                 NodeName(pass.setBy) + ", which the route does not pass";
+        } else {
+          why += "; the bottleneck is the smallest capacity entered, not the smallest room";
+        }
+        overfilled[v] = why;
+      }
+    }
+  }
+  const std::int64_t difference = *account.result - *account.textbookMaxFlow;
+  points.push_back("velk's answer is " + Number(difference < 0 ? -difference : difference) +
+                   (difference > 0 ? " more" : " less") + " than the maximum flow.");
+  for (const auto& [v, why] : overfilled) {
+    points.push_back(why + ".");
+  }
+  for (const auto& [arc, seen] : backward) {
+    const auto [from, into] = arc;
+    std::string text = Passes(*seen.first) +
+                       (seen.second > seen.first->count
+                            ? " and " + Number(seen.second - seen.first->count) + " more passes"
+                            : "") +
+                       " step from " + NodeName(from) + " back into " + NodeName(into) +
+                       " against the arc " + Number(into - 1) + " -> " + Number(from - 1);
+    if (from == velk::source) {
+      text += ", an arc into the source: no flow runs on it, yet each such step takes the "
+              "bottleneck off " +
+              NodeName(into) + "'s flow, which never fills";
+    } else {
+      text += ": the flow of " + NodeName(into) + " falls, whether or not any flow ran on that arc";
+    }
+    points.push_back(text + ".");
+  }
+  if (difference < 0) {
+    points.push_back("The last pass found no route through vertices with room; a maximum flow "
+                     "would send flow back along arcs that carry it, which velk's per-vertex "
+                     "flows cannot tell.");
+  }
+  return points;
+}
+
+} // namespace explain

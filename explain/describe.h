@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "explain/account.h"
+
+// The words for what an account holds, shared by the text, JSON and DOT writers. A vertex
+// is named by its node number, as velk.in names it.
+namespace explain {
+
+std::string NodeName(Vertex v); // "node 3"
+// "source", "first", "middle", "last", "sink" or "outside" (past the sink).
+const char* GroupOf(const Network& network, Vertex v);
+// What the loader read the number as: "the arc count of node 6".
+std::string ReadingOf(const NumberRead& number);
+// The number's text as it stands in the input.
+std::string TextOf(const Account& account, const NumberRead& number);
+// What a failure number means, for this run.
+std::string MeaningOf(const Account& account);
+// "0 -> 1 -> 3 <- 2": each step along (->) or against (<-) an arc, by node number.
+std::string RouteText(const std::vector<RouteStep>& route);
+// One line for a flag.
+std::string FlagText(const Account& account, const Flag& flag);
+// Why velk's result and the textbook's differ, one point a line; empty when they agree.
+std::vector<std::string> Differences(const Account& account);
+// The vertices from low to high as node numbers, runs joined: "1-4, 7".
+std::string NodeList(const std::vector<Vertex>& vertices, std::size_t most);
+
+} // namespace explain

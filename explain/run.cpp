@@ -1,0 +1,327 @@
+#include <algorithm>
+
+#include "explain/account.h"
+#include "explain/system_calls.h"
+#include "explain/textbook.h"
+
+namespace explain {
+
+namespace {
+
+using velk::Contains;
+using velk::Insert;
+using velk::VertexSet;
+
+constexpr std::uint8_t EndOfText = 0x1A;
+constexpr std::uint8_t HighestSeparator = 0x20;
+constexpr Vertex MaxNode = velk::MaxVertex - 1;
+
+bool SameSet(const VertexSet& a, const VertexSet& b) {
+  return std::equal(std::begin(a.word), std::end(a.word), std::begin(b.word));
+}
+
+// Watches the loader number by number and the search pass by pass.
+class Recorder final : public velk::Observer {
+public:
+  explicit Recorder(Account& into) : account(into) {}
+
+  void NumberRead(Reading what, Vertex vertex, std::int32_t value) override {
+    explain::NumberRead number;
+    number.ordinal = ++account.numbersRead;
+    number.what = what;
+    number.vertex = vertex;
+    number.value = value;
+    const std::uint64_t end = OffsetReadTo(account.input);
+    std::uint64_t start = readTo;
+    while (start < end && IsSeparator(account.input[start])) {
+      ++start;
+    }
+    number.offset = start;
+    number.length = end - start;
+    readTo = end;
+    if (what == Reading::ArcCount) {
+      listed = VertexSet{};
+      arcInList = 0;
+    } else if (what == Reading::Node) {
+      number.arc = ++arcInList;
+    }
+    last = number;
+    if (what == Reading::FirstCount || what == Reading::MiddleCount || what == Reading::LastCount) {
+      account.counts[static_cast<int>(what)] = number;
+    }
+    if (velk::failureCode != 0) {
+      if (!failing) {
+        failing = number;
+      }
+      return;
+    }
+    Look(number);
+  }
+
+  void Entered(Vertex v) override {
+    StartPass();
+    Insert(pass.entered, v);
+  }
+
+  void EnteredAtOnce(const VertexSet& vertices) override {
+    StartPass();
+    for (int w = 0; w < VertexSet::WordCount; ++w) {
+      pass.entered.word[w] |= vertices.word[w];
+    }
+  }
+
+  void BottleneckLowered(Vertex v) override { pass.setBy = v; }
+
+  void PassEnded(std::int32_t repeats) override {
+    passOpen = false;
+    pass.first = account.passCount + 1;
+    pass.count = repeats == 0 ? 1 : repeats;
+    pass.reachedSink = velk::pathFound;
+    pass.bottleneck = velk::bottleneck;
+    if (velk::pathFound) {
+      pass.route.push_back({velk::source, true});
+      for (std::int16_t step = velk::routeLength; step-- > 0;) {
+        pass.route.push_back({velk::route[step].vertex, velk::route[step].forward});
+      }
+      const std::int64_t booked = std::int64_t{repeats} * velk::bottleneck;
+      for (const RouteStep& step : pass.route) {
+        const Vertex v = step.vertex;
+        if (v != velk::source && step.forward && velk::flow[v] + booked >= velk::capacity[v]) {
+          pass.filled.push_back(v);
+        }
+      }
+    }
+    account.passCount += pass.count;
+    if (!account.passes.empty() && Repeats(account.passes.back(), pass)) {
+      account.passes.back().count += pass.count;
+      account.passes.back().filled = pass.filled;
+    } else {
+      account.passes.push_back(pass);
+    }
+  }
+
+  // The number that failed, if one did.
+  std::optional<explain::NumberRead> failing;
+  // The number read last.
+  std::optional<explain::NumberRead> last;
+
+private:
+  static bool IsSeparator(char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte <= HighestSeparator && byte != EndOfText;
+  }
+
+  static bool Repeats(const Pass& before, const Pass& next) {
+    return before.reachedSink && next.reachedSink && before.first + before.count == next.first &&
+           before.route == next.route && before.bottleneck == next.bottleneck &&
+           before.setBy == next.setBy && SameSet(before.entered, next.entered);
+  }
+
+  void StartPass() {
+    if (!passOpen) {
+      passOpen = true;
+      pass = Pass{};
+    }
+  }
+
+  // What a careful reader would want pointed out about a number read without failure.
+  void Look(const explain::NumberRead& number) {
+    const auto stored = static_cast<std::int16_t>(number.value);
+    if (number.length == 0) {
+      if (!pastEnd) {
+        pastEnd = account.flags.size();
+        account.flags.push_back({FlagKind::ReadPastEnd, number.vertex, 0, 0, number});
+      }
+      ++account.flags[*pastEnd].count;
+    } else if (stored != number.value && account.changedCount++ < std::int64_t{KeptChanges}) {
+      account.flags.push_back({FlagKind::Stored16, number.vertex, 0, 0, number});
+    }
+    if (number.what == Reading::ArcCount && stored < 0) {
+      account.flags.push_back({FlagKind::NegativeArcCount, number.vertex, 0, 0, number});
+    }
+    if (number.what == Reading::Node) {
+      ++arcsRead[number.vertex];
+      if (stored >= 0 && stored <= MaxNode) {
+        const auto target = static_cast<Vertex>(stored + 1);
+        if (Contains(listed, target)) {
+          Flag& flag = repeated[number.vertex];
+          if (flag.count++ == 0) {
+            flag = {FlagKind::RepeatedArc, number.vertex, target, 1, number};
+          }
+        }
+        Insert(listed, target);
+      }
+    }
+  }
+
+public:
+  // For each vertex: how often its arc list named a node again, and the first such number.
+  Flag repeated[velk::MaxVertex + 1] = {};
+  std::int64_t arcsRead[velk::MaxVertex + 1] = {};
+
+private:
+  Account& account;
+  std::uint64_t readTo = 0; // the offset behind the last number
+  VertexSet listed{};       // the targets of the arc list being read
+  std::int32_t arcInList = 0;
+  std::optional<std::size_t> pastEnd; // the flag of the numbers read past the end
+  bool passOpen = false;
+  Pass pass;
+};
+
+void CopyNetwork(Account& account) {
+  Network& network = account.network.emplace();
+  network.firstCount = velk::firstCount;
+  network.middleCount = velk::middleCount;
+  network.lastCount = velk::lastCount;
+  network.sink = velk::sink;
+  std::copy(std::begin(velk::capacity), std::end(velk::capacity), network.capacity);
+  std::copy(std::begin(velk::link), std::end(velk::link), network.link);
+}
+
+// What the loaded network holds that a careful reader would want pointed out.
+void LookAtNetwork(Account& account, const Recorder& recorder) {
+  const Network& network = *account.network;
+  const Vertex firstMiddle = static_cast<Vertex>(network.firstCount + 2);
+  const Vertex firstLast = static_cast<Vertex>(firstMiddle + network.middleCount);
+  const Vertex sink = network.sink;
+  std::vector<Flag>& flags = account.flags;
+  for (Vertex v = firstMiddle; v < firstLast; ++v) {
+    if (network.capacity[v] <= 0) {
+      flags.push_back({FlagKind::CapacityNotPositive, v, 0, 0, {}});
+    } else if (network.capacity[v] > velk::UnlimitedCapacity) {
+      flags.push_back({FlagKind::CapacityAboveUnlimited, v, 0, 0, {}});
+    }
+  }
+  for (Vertex v = 2; v < firstLast; ++v) {
+    const Vertex aboveGroup = v < firstMiddle ? firstMiddle : firstLast;
+    for (Vertex target = 1; target <= velk::MaxVertex; ++target) {
+      if (!Contains(network.link[v], target)) {
+        continue;
+      }
+      if (target == velk::source) {
+        flags.push_back({FlagKind::ArcIntoSource, v, target, 0, {}});
+      } else if (target == v) {
+        flags.push_back({FlagKind::SelfArc, v, target, 0, {}});
+      } else if (target < aboveGroup) {
+        flags.push_back({FlagKind::ArcBackward, v, target, 0, {}});
+      } else if (target > sink) {
+        flags.push_back({FlagKind::ArcPastSink, v, target, 0, {}});
+      }
+    }
+    if (recorder.repeated[v].count > 0) {
+      flags.push_back(recorder.repeated[v]);
+    }
+  }
+  // Every search follows arcs either way into vertices of positive capacity, from the source.
+  VertexSet reached{};
+  Insert(reached, velk::source);
+  std::vector<Vertex> waiting{velk::source};
+  while (!waiting.empty()) {
+    const Vertex v = waiting.back();
+    waiting.pop_back();
+    for (Vertex i = 1; i <= sink; ++i) {
+      if (!Contains(reached, i) && network.capacity[i] > 0 &&
+          (Contains(network.link[v], i) || Contains(network.link[i], v))) {
+        Insert(reached, i);
+        waiting.push_back(i);
+      }
+    }
+  }
+  for (Vertex v = 2; v <= sink; ++v) {
+    if (!Contains(reached, v) && network.capacity[v] > 0) {
+      flags.push_back({FlagKind::Unreachable, v, 0, 0, {}});
+    }
+  }
+}
+
+// The failure behind the report line, and the number it stands at.
+void LocateFailure(Account& account, const Recorder& recorder) {
+  Failure& failure = account.failure.emplace();
+  failure.number = account.exitStatus;
+  failure.report = account.reportLine;
+  const std::size_t at = account.reportLine.find(':');
+  if (at != std::string::npos) {
+    failure.place =
+        static_cast<velk::Place>(std::stoul(account.reportLine.substr(at + 1, 4), nullptr, 16));
+  }
+  namespace place = velk::place;
+  switch (failure.place) {
+  case place::ReadCounts:
+  case place::ReadCapacity:
+  case place::ReadArcCount:
+  case place::ReadNode:
+    failure.at = recorder.failing;
+    break;
+  case place::NodeLimit:
+    failure.at = recorder.last;
+    break;
+  case place::CountLimit:
+    // The first count that is negative once stored, else the last one, where the sum
+    // passes the limit.
+    failure.at = account.counts[2];
+    for (const auto& count : account.counts) {
+      if (count && static_cast<std::int16_t>(count->value) < 0) {
+        failure.at = count;
+        break;
+      }
+    }
+    break;
+  default:
+    break;
+  }
+  if (failure.at) {
+    const LineColumn where = Locate(account.input, failure.at->offset);
+    failure.line = where.line;
+    failure.column = where.column;
+  }
+}
+
+} // namespace
+
+LineColumn Locate(const std::string& text, std::uint64_t offset) {
+  LineColumn where{1, 1};
+  std::uint64_t lineStart = 0;
+  const std::uint64_t end = std::min<std::uint64_t>(offset, text.size());
+  for (std::uint64_t i = 0; i < end; ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++where.line;
+      lineStart = i + 1;
+    }
+  }
+  where.column = offset - lineStart + 1;
+  return where;
+}
+
+Account Explain(const std::string& path) {
+  Account account;
+  Recorder recorder(account);
+  {
+    const WatchedSystem system(path, account.input, account.reportLine);
+    try {
+      velk::StartUp();
+      velk::LoadNetwork<velk::Observer>(recorder);
+      CopyNetwork(account);
+      velk::Solve<velk::Observer>(recorder);
+      velk::NormalEnd();
+    } catch (const ProcessEnd& end) {
+      account.exitStatus = end.status;
+    }
+  }
+  if (account.network) {
+    std::copy(std::begin(recorder.arcsRead), std::end(recorder.arcsRead),
+              account.network->arcsRead);
+    LookAtNetwork(account, recorder);
+  }
+  if (account.exitStatus == 0) {
+    std::copy(std::begin(velk::flow), std::end(velk::flow), account.flow);
+    account.result = velk::flow[velk::sink];
+    account.textbookMaxFlow = TextbookMaxFlow(*account.network);
+  } else {
+    LocateFailure(account, recorder);
+  }
+  return account;
+}
+
+} // namespace explain
