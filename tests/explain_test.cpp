@@ -1,0 +1,392 @@
+// velk-explain's account of a run: the same end as velk, failures located, the textbook
+// maximum flow, and output that Graphviz and a JSON parser accept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "explain/account.h"
+#include "explain/describe.h"
+#include "explain/report.h"
+#include "solver/places.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/random_network.h"
+#include "tests/support/report_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace place = velk::place;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// velk and velk-explain on the same bytes, both on the fake system.
+struct BothRuns {
+  int status;
+  std::string standardOutput;
+  std::optional<std::string> written;
+  explain::Account account;
+};
+
+BothRuns RunBoth(const std::string& input) {
+  fake::Installed fake;
+  fake.system.files["velk.in"] = input;
+  const int status = fake::RunProgram();
+  BothRuns runs{status, fake.system.standardOutput, fake.system.File("velk.out"), {}};
+  fake.system.files.erase("velk.out");
+  runs.account = explain::Explain("velk.in");
+  EXPECT_FALSE(fake.system.File("velk.out")) << "velk-explain wrote velk.out";
+  return runs;
+}
+
+void ExpectSameEnd(const std::string& input, const std::string& name) {
+  const BothRuns runs = RunBoth(input);
+  const explain::Account& account = runs.account;
+  EXPECT_EQ(account.exitStatus, runs.status) << name;
+  EXPECT_EQ(account.reportLine, runs.standardOutput) << name;
+  if (runs.status == 0) {
+    ASSERT_TRUE(account.result) << name;
+    EXPECT_EQ(std::to_string(*account.result) + "\r\n", runs.written) << name;
+    EXPECT_FALSE(account.failure) << name;
+  } else {
+    EXPECT_FALSE(account.result) << name;
+    ASSERT_TRUE(account.failure) << name;
+    EXPECT_EQ(account.failure->number, runs.status) << name;
+  }
+}
+
+std::vector<fs::path> Examples() {
+  std::vector<fs::path> examples;
+  for (const auto& entry : fs::directory_iterator(VELK_EXAMPLES)) {
+    examples.push_back(entry.path());
+  }
+  std::sort(examples.begin(), examples.end());
+  return examples;
+}
+
+TEST(ExplainTest, EndsAsVelkOnEveryExample) {
+  for (const fs::path& example : Examples()) {
+    const std::string input = ReadFile(example / "velk.in");
+    ExpectSameEnd(input, example.filename());
+    EXPECT_EQ(std::to_string(*RunBoth(input).account.result) + "\r\n",
+              ReadFile(example / "velk.out"))
+        << example;
+  }
+}
+
+TEST(ExplainTest, EndsAsVelkOnRandomNetworksAndBytes) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 3000; ++round) {
+    const bool large = round % 10 == 0;
+    std::vector<long long> numbers = support::RandomNetwork(random, large);
+    if (round % 7 == 0) { // cut short: the rest reads as 0
+      numbers.resize(std::uniform_int_distribution<std::size_t>(0, numbers.size())(random));
+    }
+    ExpectSameEnd(fake::Numbers(numbers), "random network " + std::to_string(round));
+  }
+  const std::string alphabet = "0123456789 \n\r\t$-+aF\x1A";
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes;
+    const int length = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int i = 0; i < length; ++i) {
+      bytes +=
+          round % 2 == 0
+              ? alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]
+              : static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+    }
+    ExpectSameEnd(bytes, "random bytes " + std::to_string(round));
+  }
+}
+
+// Every failure that bytes can cause, located: the number, the check that stopped the run,
+// which number of the file it was and what the loader read it as, and where it stands.
+TEST(ExplainTest, LocatesEveryFailureOfTheBytes) {
+  const struct {
+    std::string input;
+    int number;
+    velk::Place place;
+    std::int64_t ordinal;
+    std::uint64_t line;
+    std::uint64_t column;
+    std::string text;
+    std::string reading;
+  } rows[] = {
+      {"x 1 1", 106, place::ReadCounts, 1, 1, 1, "x", "N, the size of the first group"},
+      {"7 $ 1", 106, place::ReadCounts, 2, 1, 3, "$", "M, the size of the middle group"},
+      {"1 1 --5", 106, place::ReadCounts, 3, 1, 5, "--5", "K, the size of the last group"},
+      {"\xEF\xBB\xBF"
+       "1 1 1",
+       106, place::ReadCounts, 1, 1, 1,
+       "\xEF\xBB\xBF"
+       "1",
+       "N, the size of the first group"},
+      {"1 1 1 1x5 1 2 1 3", 106, place::ReadCapacity, 4, 1, 7, "1x5", "the capacity of node 2"},
+      {"1 1 1\r\n5\r\n2147483648 2", 106, place::ReadArcCount, 5, 3, 1, "2147483648",
+       "the arc count of node 1"},
+      {"1 1 1\n5\n1 2\n1 3.0", 106, place::ReadNode, 8, 4, 3, "3.0",
+       "node number 1 of the arc list of node 2"},
+      {"1\r1\r1\r5\r2 2 $100000000", 106, place::ReadNode, 7, 5, 5, "$100000000",
+       "node number 2 of the arc list of node 1"},
+      {"1 1 1 5 1 2 1 203", 201, place::NodeLimit, 8, 1, 15, "203",
+       "node number 1 of the arc list of node 2"},
+      {"1 1 1 5\n3 2 2 -1", 201, place::NodeLimit, 8, 2, 7, "-1",
+       "node number 3 of the arc list of node 1"},
+      {"1 1 1 5 1 $FFFF", 201, place::NodeLimit, 6, 1, 11, "$FFFF",
+       "node number 1 of the arc list of node 1"},
+      {"100 100 2", 201, place::CountLimit, 3, 1, 9, "2", "K, the size of the last group"},
+      {"1\n-1 1", 201, place::CountLimit, 2, 2, 1, "-1", "M, the size of the middle group"},
+      {"\t65535 1 1", 201, place::CountLimit, 1, 1, 2, "65535", "N, the size of the first group"},
+  };
+  for (const auto& row : rows) {
+    const BothRuns runs = RunBoth(row.input);
+    ASSERT_EQ(runs.status, row.number) << row.input;
+    ASSERT_TRUE(runs.account.failure) << row.input;
+    const explain::Failure& failure = *runs.account.failure;
+    EXPECT_EQ(failure.report, ReportLine(row.number, row.place)) << row.input;
+    ASSERT_TRUE(failure.at) << row.input;
+    EXPECT_EQ(failure.at->ordinal, row.ordinal) << row.input;
+    EXPECT_EQ(failure.line, row.line) << row.input;
+    EXPECT_EQ(failure.column, row.column) << row.input;
+    EXPECT_EQ(explain::TextOf(runs.account, *failure.at), row.text) << row.input;
+    EXPECT_EQ(explain::ReadingOf(*failure.at), row.reading) << row.input;
+  }
+}
+
+TEST(ExplainTest, LocatesANumberTextCutAfter32Bytes) {
+  const std::string digits(33, '1');
+  const BothRuns runs = RunBoth("\n" + digits);
+  ASSERT_TRUE(runs.account.failure);
+  EXPECT_EQ(explain::TextOf(runs.account, *runs.account.failure->at), digits.substr(0, 32));
+  EXPECT_EQ(runs.account.failure->line, 2U);
+  EXPECT_NE(explain::MeaningOf(runs.account).find("32 bytes"), std::string::npos);
+}
+
+TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
+  {
+    const explain::Account missing = explain::Explain("/nonexistent-folder-of-velk/velk.in");
+    ASSERT_TRUE(missing.failure);
+    EXPECT_EQ(missing.failure->number, 2);
+    EXPECT_EQ(missing.failure->report, ReportLine(2, place::OpenInput));
+    EXPECT_NE(explain::MeaningOf(missing).find("does not exist"), std::string::npos);
+    EXPECT_FALSE(missing.failure->at);
+  }
+  {
+    const explain::Account folder = explain::Explain(fs::temp_directory_path());
+    ASSERT_TRUE(folder.failure);
+    EXPECT_EQ(folder.failure->number, 5);
+    EXPECT_EQ(folder.failure->report, ReportLine(5, place::ReadCounts));
+  }
+  fake::Installed fake;
+  fake.system.files["some.in"] = "1 1 1 5 1 2 1 3";
+  fake.system.fault = {2, EIO}; // the first read
+  const explain::Account faulty = explain::Explain("some.in");
+  ASSERT_TRUE(faulty.failure);
+  EXPECT_EQ(faulty.failure->number, 161);
+  EXPECT_EQ(faulty.failure->report, ReportLine(161, place::ReadCounts));
+  EXPECT_NE(explain::MeaningOf(faulty).find("I/O error"), std::string::npos);
+}
+
+// The maximum flow of the split network by shortest augmenting paths, written apart from
+// the one velk-explain uses.
+std::int64_t SmallMaxFlow(const explain::Network& network) {
+  const int sink = network.sink;
+  const int size = 2 * sink + 2; // v enters at 2v, leaves at 2v + 1
+  std::vector<std::vector<std::int64_t>> room(size, std::vector<std::int64_t>(size, 0));
+  for (int v = 2; v <= sink; ++v) {
+    room[2 * v][2 * v + 1] = std::max<std::int64_t>(network.capacity[v], 0);
+  }
+  for (int a = 1; a <= sink; ++a) {
+    for (int b = 2; b <= sink; ++b) {
+      if (a != b && velk::Contains(network.link[a], static_cast<velk::Vertex>(b))) {
+        room[2 * a + 1][2 * b] = 1 << 30;
+      }
+    }
+  }
+  std::int64_t total = 0;
+  for (;;) {
+    std::vector<int> before(size, -1);
+    std::queue<int> waiting;
+    waiting.push(3);
+    before[3] = 3;
+    while (!waiting.empty() && before[2 * sink + 1] < 0) {
+      const int at = waiting.front();
+      waiting.pop();
+      for (int next = 0; next < size; ++next) {
+        if (before[next] < 0 && room[at][next] > 0) {
+          before[next] = at;
+          waiting.push(next);
+        }
+      }
+    }
+    if (before[2 * sink + 1] < 0) {
+      return total;
+    }
+    std::int64_t amount = 1LL << 40;
+    for (int at = 2 * sink + 1; at != 3; at = before[at]) {
+      amount = std::min(amount, room[before[at]][at]);
+    }
+    for (int at = 2 * sink + 1; at != 3; at = before[at]) {
+      room[before[at]][at] -= amount;
+      room[at][before[at]] += amount;
+    }
+    total += amount;
+  }
+}
+
+TEST(ExplainTest, TextbookMaxFlowBesideVelksResult) {
+  const struct {
+    const char* example;
+    std::int32_t result;
+    std::int64_t textbook;
+  } rows[] = {{"chain", 5, 5}, {"dead-end", 12, 10}, {"arc-into-source", 30001, 1}};
+  for (const auto& row : rows) {
+    const BothRuns runs = RunBoth(ReadFile(fs::path(VELK_EXAMPLES) / row.example / "velk.in"));
+    EXPECT_EQ(runs.account.result, row.result) << row.example;
+    EXPECT_EQ(runs.account.textbookMaxFlow, row.textbook) << row.example;
+  }
+  for (const fs::path& example : Examples()) {
+    const BothRuns runs = RunBoth(ReadFile(example / "velk.in"));
+    EXPECT_EQ(runs.account.textbookMaxFlow, SmallMaxFlow(*runs.account.network)) << example;
+  }
+  std::mt19937 random(31);
+  for (int round = 0; round < 300; ++round) {
+    const BothRuns runs = RunBoth(fake::Numbers(support::RandomNetwork(random, false)));
+    if (runs.account.network && runs.account.result) {
+      EXPECT_EQ(runs.account.textbookMaxFlow, SmallMaxFlow(*runs.account.network)) << round;
+    }
+  }
+}
+
+TEST(ExplainTest, PointsAtTheDeadEndAndTheStepBackFromTheSource) {
+  const BothRuns deadEnd = RunBoth("1 2 1 3 10 2 2 3 0 1 4");
+  const std::vector<std::string> why = explain::Differences(deadEnd.account);
+  ASSERT_FALSE(why.empty());
+  EXPECT_TRUE(std::any_of(why.begin(), why.end(), [](const std::string& point) {
+    return point.find("node 3") == 0 && point.find("dead end node 2") != std::string::npos;
+  })) << why.back();
+
+  const BothRuns intoSource = RunBoth("1 2 1 1 5 1 2 1 4 2 4 0");
+  const std::vector<std::string> back = explain::Differences(intoSource.account);
+  EXPECT_TRUE(std::any_of(back.begin(), back.end(), [](const std::string& point) {
+    return point.find("from node 0 back into node 3 against the arc 3 -> 0") != std::string::npos;
+  }));
+  EXPECT_TRUE(explain::Differences(RunBoth("1 1 1 5 1 2 1 3").account).empty());
+}
+
+TEST(ExplainTest, PassesOneRowPerDistinctPass) {
+  using explain::RouteStep;
+  const explain::Account deadEnd = RunBoth("1 2 1 3 10 2 2 3 0 1 4").account;
+  ASSERT_EQ(deadEnd.passes.size(), 2U);
+  const explain::Pass& booked = deadEnd.passes[0];
+  EXPECT_EQ(booked.first, 1);
+  EXPECT_EQ(booked.count, 4);
+  EXPECT_EQ(booked.route,
+            (std::vector<RouteStep>{{1, true}, {2, true}, {4, true}, {5, true}, {6, true}}));
+  EXPECT_EQ(booked.bottleneck, 3);
+  EXPECT_EQ(booked.setBy, 3);
+  EXPECT_EQ(booked.filled, std::vector<velk::Vertex>{4});
+  EXPECT_EQ(deadEnd.passes[1].first, 5);
+  EXPECT_FALSE(deadEnd.passes[1].reachedSink);
+  EXPECT_EQ(deadEnd.passCount, 5);
+
+  const explain::Account backward = RunBoth("2 3 1 300 300 300 1 3 3 3 4 5 1 6 1 6 1 6").account;
+  ASSERT_EQ(backward.passes.size(), 3U);
+  EXPECT_EQ(backward.passes[0].route,
+            (std::vector<RouteStep>{
+                {1, true}, {2, true}, {4, true}, {3, false}, {5, true}, {7, true}, {8, true}}));
+  EXPECT_EQ(backward.passes[1].route,
+            (std::vector<RouteStep>{{1, true}, {3, true}, {6, true}, {7, true}, {8, true}}));
+  EXPECT_TRUE(velk::Contains(backward.passes[1].entered, 2)); // the dead end
+}
+
+TEST(ExplainTest, FlagsWhatACarefulReaderWouldWantToSee) {
+  using explain::FlagKind;
+  const struct {
+    std::string input;
+    FlagKind kind;
+    velk::Vertex vertex;
+  } rows[] = {
+      {"1 1 1 70000 1 2 1 3", FlagKind::Stored16, 3},
+      {"1 1 1 5 1 2", FlagKind::ReadPastEnd, 3},
+      {"1 1 1 5 -2 1 3", FlagKind::NegativeArcCount, 2},
+      {"1 1 1 5 2 2 0 1 3", FlagKind::ArcIntoSource, 2},
+      {"1 1 1 5 1 2 2 3 2", FlagKind::SelfArc, 3},
+      {"1 1 1 5 3 2 2 2 1 3", FlagKind::RepeatedArc, 2},
+      {"1 2 1 5 5 2 2 3 2 3 1 4", FlagKind::ArcBackward, 3},
+      {"1 1 1 5 1 2 2 3 9", FlagKind::ArcPastSink, 3},
+      {"1 1 1 0 1 2 1 3", FlagKind::CapacityNotPositive, 3},
+      {"1 1 1 31000 1 2 1 3", FlagKind::CapacityAboveUnlimited, 3},
+      {"1 2 1 5 5 1 2 1 4 0", FlagKind::Unreachable, 4},
+  };
+  for (const auto& row : rows) {
+    const explain::Account account = RunBoth(row.input).account;
+    EXPECT_TRUE(std::any_of(account.flags.begin(), account.flags.end(),
+                            [&](const explain::Flag& flag) {
+                              return flag.kind == row.kind && flag.vertex == row.vertex;
+                            }))
+        << row.input;
+  }
+  const explain::Account repeated = RunBoth("1 1 1 5 3 2 2 2 1 3").account;
+  EXPECT_EQ(repeated.network->arcsRead[2], 3);
+  EXPECT_TRUE(RunBoth("1 1 1 5 1 2 1 3").account.flags.empty());
+}
+
+std::string Written(const explain::Account& account, bool dot) {
+  std::ostringstream out;
+  if (dot) {
+    explain::WriteDot(out, account);
+  } else {
+    explain::WriteJson(out, account);
+  }
+  return out.str();
+}
+
+// Whether `command` accepts the text on its standard input.
+bool Accepts(const std::string& command, const std::string& text) {
+  const fs::path file = fs::temp_directory_path() / "velk-explain-test-output";
+  std::ofstream(file, std::ios::binary) << text;
+  const int status = std::system((command + " < " + file.string() + " > /dev/null").c_str());
+  fs::remove(file);
+  return status == 0;
+}
+
+TEST(ExplainTest, GraphvizAcceptsTheDotOfEveryExample) {
+  if (std::system("command -v dot > /dev/null") != 0) {
+    GTEST_SKIP() << "Graphviz (dot) is not installed";
+  }
+  for (const fs::path& example : Examples()) {
+    EXPECT_TRUE(Accepts("dot -Tsvg", Written(RunBoth(ReadFile(example / "velk.in")).account, true)))
+        << example;
+  }
+  EXPECT_TRUE(Accepts("dot -Tsvg", Written(RunBoth("1 1 x").account, true)));
+}
+
+TEST(ExplainTest, TheJsonParses) {
+  if (std::system("command -v python3 > /dev/null") != 0) {
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  std::vector<std::string> inputs = {"1 1 1 5 1 2 1\xff"
+                                     "3",
+                                     "1 1 1 5 1 2 1 300", "1 1 1 70000 1 2 1 3"};
+  for (const fs::path& example : Examples()) {
+    inputs.push_back(ReadFile(example / "velk.in"));
+  }
+  for (const std::string& input : inputs) {
+    EXPECT_TRUE(Accepts("python3 -m json.tool", Written(RunBoth(input).account, false))) << input;
+  }
+}
+
+} // namespace
