@@ -148,13 +148,19 @@ std::string MeaningOf(const Account& account) {
   }
 }
 
-std::string RouteText(const std::vector<RouteStep>& route) {
+std::string RouteText(const std::vector<RouteStep>& route, std::size_t most) {
   std::string text;
-  for (const RouteStep& step : route) {
-    if (!text.empty()) {
-      text += step.forward ? " -> " : " <- ";
+  const std::size_t head = most == 0 || route.size() <= most ? route.size() : most - most / 3;
+  const std::size_t tail = head == route.size() ? route.size() : route.size() - most / 3;
+  for (std::size_t i = 0; i < route.size(); ++i) {
+    if (i == head && i < tail) {
+      text += " ... (" + Number(static_cast<std::int64_t>(tail - head)) + " steps)";
+      i = tail;
     }
-    text += Number(step.vertex - 1);
+    if (i > 0) {
+      text += route[i].forward ? " -> " : " <- ";
+    }
+    text += Number(route[i].vertex - 1);
   }
   return text;
 }
@@ -227,8 +233,8 @@ std::string FlagText(const Account& account, const Flag& flag) {
   return "";
 }
 
-std::vector<std::string> Differences(const Account& account) {
-  std::vector<std::string> points;
+std::vector<std::vector<std::string>> Differences(const Account& account) {
+  std::vector<std::vector<std::string>> points;
   if (!account.result || !account.textbookMaxFlow || *account.result == *account.textbookMaxFlow) {
     return points;
   }
@@ -282,11 +288,13 @@ std::vector<std::string> Differences(const Account& account) {
     }
   }
   const std::int64_t difference = *account.result - *account.textbookMaxFlow;
-  points.push_back("velk's answer is " + Number(difference < 0 ? -difference : difference) +
-                   (difference > 0 ? " more" : " less") + " than the maximum flow.");
+  points.push_back({"velk's answer is " + Number(difference < 0 ? -difference : difference) +
+                    (difference > 0 ? " more" : " less") + " than the maximum flow."});
+  points.emplace_back();
   for (const auto& [v, why] : overfilled) {
-    points.push_back(why + ".");
+    points.back().push_back(why + ".");
   }
+  points.emplace_back();
   for (const auto& [arc, seen] : backward) {
     const auto [from, into] = arc;
     std::string text = Passes(*seen.first) +
@@ -302,12 +310,12 @@ std::vector<std::string> Differences(const Account& account) {
     } else {
       text += ": the flow of " + NodeName(into) + " falls, whether or not any flow ran on that arc";
     }
-    points.push_back(text + ".");
+    points.back().push_back(text + ".");
   }
   if (difference < 0) {
-    points.push_back("The last pass found no route through vertices with room; a maximum flow "
-                     "would send flow back along arcs that carry it, which velk's per-vertex "
-                     "flows cannot tell.");
+    points.push_back({"The last pass found no route through vertices with room; a maximum flow "
+                      "would send flow back along arcs that carry it, which velk's per-vertex "
+                      "flows cannot tell."});
   }
   return points;
 }

@@ -19,11 +19,13 @@ std::string TextOf(const Account& account, const NumberRead& number);
 // What a failure number means, for this run.
 std::string MeaningOf(const Account& account);
 // "0 -> 1 -> 3 <- 2": each step along (->) or against (<-) an arc, by node number.
-std::string RouteText(const std::vector<RouteStep>& route);
+// A route of more than `most` steps shows its first and last steps only; 0 shows all.
+std::string RouteText(const std::vector<RouteStep>& route, std::size_t most = 0);
 // One line for a flag.
 std::string FlagText(const Account& account, const Flag& flag);
-// Why velk's result and the textbook's differ, one point a line; empty when they agree.
-std::vector<std::string> Differences(const Account& account);
+// Why velk's result and the textbook's differ, in groups of points: how much, the vertices
+// past their capacity, the backward steps, anything else. Empty when they agree.
+std::vector<std::vector<std::string>> Differences(const Account& account);
 // The vertices from low to high as node numbers, runs joined: "1-4, 7".
 std::string NodeList(const std::vector<Vertex>& vertices, std::size_t most);
 

@@ -112,9 +112,12 @@ void WriteJson(std::ostream& out, const Account& account) {
     out << (i == 0 ? "" : ",\n  ") << Json(FlagText(account, account.flags[i]));
   }
   out << "],\n \"differences\": [";
-  const std::vector<std::string> differences = Differences(account);
-  for (std::size_t i = 0; i < differences.size(); ++i) {
-    out << (i == 0 ? "" : ",\n  ") << Json(differences[i]);
+  bool first = true;
+  for (const std::vector<std::string>& group : Differences(account)) {
+    for (const std::string& point : group) {
+      out << (first ? "" : ",\n  ") << Json(point);
+      first = false;
+    }
   }
   out << "],\n \"pass_count\": " << account.passCount << ",\n \"passes\": ";
   WritePasses(out, account);

@@ -184,7 +184,8 @@ void WritePasses(std::ostream& out, const Account& account, bool full) {
           << "; vertices without room: " << NodeList(full_, full ? 0 : FoldedLength) << "\n";
       continue;
     }
-    out << RouteText(pass.route) << "\n      bottleneck " << pass.bottleneck;
+    out << RouteText(pass.route, full ? 0 : 2 * FoldedLength) << "\n      bottleneck "
+        << pass.bottleneck;
     if (pass.setBy == 0) {
       out << " (no vertex entered has a smaller capacity)";
     } else {
@@ -236,11 +237,17 @@ void WriteText(std::ostream& out, const Account& account, const std::string& pat
         << "   (the maximum flow of the same network, each vertex holding its capacity)\n"
         << "Passes      " << account.passCount << ", " << account.passes.size()
         << " computed; the last found no route\n";
-    const std::vector<std::string> differences = Differences(account);
+    const std::vector<std::vector<std::string>> differences = Differences(account);
     if (!differences.empty()) {
       out << "\nWhy they differ\n";
-      for (const std::string& point : differences) {
-        out << "  - " << point << "\n";
+    }
+    for (const std::vector<std::string>& group : differences) {
+      const std::size_t shown = full ? group.size() : std::min(group.size(), FoldedLength / 2);
+      for (std::size_t i = 0; i < shown; ++i) {
+        out << "  - " << group[i] << "\n";
+      }
+      if (shown < group.size()) {
+        out << "    ... and " << group.size() - shown << " more like these (--full shows all)\n";
       }
     }
   }

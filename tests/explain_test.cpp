@@ -270,16 +270,24 @@ TEST(ExplainTest, TextbookMaxFlowBesideVelksResult) {
   }
 }
 
+std::vector<std::string> Points(const explain::Account& account) {
+  std::vector<std::string> points;
+  for (const auto& group : explain::Differences(account)) {
+    points.insert(points.end(), group.begin(), group.end());
+  }
+  return points;
+}
+
 TEST(ExplainTest, PointsAtTheDeadEndAndTheStepBackFromTheSource) {
   const BothRuns deadEnd = RunBoth("1 2 1 3 10 2 2 3 0 1 4");
-  const std::vector<std::string> why = explain::Differences(deadEnd.account);
+  const std::vector<std::string> why = Points(deadEnd.account);
   ASSERT_FALSE(why.empty());
   EXPECT_TRUE(std::any_of(why.begin(), why.end(), [](const std::string& point) {
     return point.find("node 3") == 0 && point.find("dead end node 2") != std::string::npos;
   })) << why.back();
 
   const BothRuns intoSource = RunBoth("1 2 1 1 5 1 2 1 4 2 4 0");
-  const std::vector<std::string> back = explain::Differences(intoSource.account);
+  const std::vector<std::string> back = Points(intoSource.account);
   EXPECT_TRUE(std::any_of(back.begin(), back.end(), [](const std::string& point) {
     return point.find("from node 0 back into node 3 against the arc 3 -> 0") != std::string::npos;
   }));
