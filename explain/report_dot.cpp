@@ -40,13 +40,16 @@ void WriteDot(std::ostream& out, const Account& account) {
       out << "    n" << v - 1 << " [label=\"" << v - 1 << " (" << group << ")\\ncapacity "
           << capacity;
       if (account.result) {
-        out << "\\nflow " << flow;
+        out << "\\nflow " << flow
+            << (flow > capacity    ? ": over its capacity"
+                : flow == capacity ? ": full"
+                                   : "");
       }
       out << "\"";
       if (account.result && flow > capacity) {
-        out << ", style=\"rounded,filled\", fillcolor=\"#f4a3a3\", xlabel=\"over\"";
+        out << ", style=\"rounded,filled\", fillcolor=\"#f4a3a3\"";
       } else if (account.result && flow >= capacity) {
-        out << ", style=\"rounded,filled\", fillcolor=\"#c8c8c8\", xlabel=\"full\"";
+        out << ", style=\"rounded,filled\", fillcolor=\"#c8c8c8\"";
       } else if (capacity <= 0) {
         out << ", style=\"rounded,dashed\"";
       }
@@ -69,7 +72,10 @@ void WriteDot(std::ostream& out, const Account& account) {
     }
   }
   if (last != nullptr) {
-    out << "  label=\"last route: " << RouteText(last->route) << "\";\n";
+    out << "  fontname=Helvetica;\n  label=\"velk writes " << (account.result ? *account.result : 0)
+        << "; the textbook maximum flow is "
+        << (account.textbookMaxFlow ? *account.textbookMaxFlow : 0) << ". Red: the last route, "
+        << RouteText(last->route) << "\";\n";
   }
   out << "}\n";
 }

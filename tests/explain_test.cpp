@@ -2,6 +2,8 @@
 // maximum flow, and output that Graphviz and a JSON parser accept.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -364,7 +366,9 @@ std::string Written(const explain::Account& account, bool dot) {
 
 // Whether `command` accepts the text on its standard input.
 bool Accepts(const std::string& command, const std::string& text) {
-  const fs::path file = fs::temp_directory_path() / "velk-explain-test-output";
+  // Tests run in parallel processes: each its own file.
+  const fs::path file =
+      fs::temp_directory_path() / ("velk-explain-test-output-" + std::to_string(::getpid()));
   std::ofstream(file, std::ios::binary) << text;
   const int status = std::system((command + " < " + file.string() + " > /dev/null").c_str());
   fs::remove(file);
