@@ -91,8 +91,23 @@ struct Network {
 // Numbers changed by their 16-bit storage beyond these are counted, not kept.
 inline constexpr std::size_t KeptChanges = 1000;
 
+// 1-based line and byte column of an offset of the input; a line ends at LF, CR LF or CR.
+struct LineColumn {
+  std::uint64_t line = 1;
+  std::uint64_t column = 1;
+};
+
+// Where the last line search ended: offsets are mostly asked for in ascending order, and
+// each search goes on from there.
+struct LineCache {
+  std::uint64_t offset = 0;
+  LineColumn where;
+  std::uint64_t lineStart = 0;
+};
+
 struct Account {
   std::string input; // every byte the run read
+  mutable LineCache lineCache;
   std::int64_t numbersRead = 0;
   std::int64_t changedCount = 0;       // numbers changed by their 16-bit storage
   std::optional<NumberRead> counts[3]; // N, M, K as read
@@ -112,11 +127,6 @@ struct Account {
 // velk.out.
 Account Explain(const std::string& path);
 
-// 1-based line and byte column of an offset of text; a line ends at LF, CR LF or CR.
-struct LineColumn {
-  std::uint64_t line;
-  std::uint64_t column;
-};
-LineColumn Locate(const std::string& text, std::uint64_t offset);
+LineColumn Locate(const Account& account, std::uint64_t offset);
 
 } // namespace explain

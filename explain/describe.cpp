@@ -1,5 +1,6 @@
 #include "explain/describe.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -8,7 +9,7 @@ namespace explain {
 
 namespace {
 
-std::string Number(std::int64_t n) { return std::to_string(n); }
+template <typename Whole> std::string Number(Whole n) { return std::to_string(n); }
 
 std::string Passes(const Pass& pass) {
   return pass.count == 1
@@ -191,7 +192,7 @@ std::string FlagText(const Account& account, const Flag& flag) {
   const std::string node = NodeName(flag.vertex);
   std::string where;
   if (flag.number) {
-    const LineColumn at = Locate(account.input, flag.number->offset);
+    const LineColumn at = Locate(account, flag.number->offset);
     where = " (number " + Number(flag.number->ordinal) + ", line " + Number(at.line) + ", column " +
             Number(at.column) + ")";
   }
@@ -262,21 +263,15 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
       }
       const std::int64_t room = network.capacity[v] - flow[v];
       flow[v] += amount;
-      if (flow[v] > network.capacity[v] && overfilled.count(v) == 0) {
+      if (flow[v] > network.capacity[v] && !overfilled.contains(v)) {
         std::string why = NodeName(v) + " (" + GroupOf(network, v) + ", capacity " +
                           Number(network.capacity[v]) + ") ends with flow " +
                           Number(account.flow[v]) + ": " + (pass.count > 1 ? "the last of " : "") +
                           Passes(pass) + " booked " + Number(pass.bottleneck) +
                           " on it while it had room " +
                           Number(room - (pass.count - 1) * pass.bottleneck);
-        const bool onRoute = [&] {
-          for (const RouteStep& s : pass.route) {
-            if (s.vertex == pass.setBy) {
-              return true;
-            }
-          }
-          return false;
-        }();
+        const bool onRoute = std::ranges::any_of(
+            pass.route, [&](const RouteStep& s) { return s.vertex == pass.setBy; });
         if (pass.setBy != 0 && !onRoute) {
           why += "; the bottleneck " + Number(pass.bottleneck) + " was set by the dead end " +
                  NodeName(pass.setBy) + ", which the route does not pass";

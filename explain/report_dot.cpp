@@ -63,7 +63,7 @@ void WriteDot(std::ostream& out, const Account& account) {
         continue;
       }
       out << "  n" << from - 1 << " -> n" << to - 1;
-      if (lastArcs.count({from, to}) != 0) {
+      if (lastArcs.contains({from, to})) {
         out << " [color=\"#d03030\", penwidth=3]";
       } else if (to == velk::source) {
         out << " [style=dashed, constraint=false]";

@@ -271,7 +271,7 @@ void LocateFailure(Account& account, const Recorder& recorder) {
     break;
   }
   if (failure.at) {
-    const LineColumn where = Locate(account.input, failure.at->offset);
+    const LineColumn where = Locate(account, failure.at->offset);
     failure.line = where.line;
     failure.column = where.column;
   }
@@ -279,17 +279,23 @@ void LocateFailure(Account& account, const Recorder& recorder) {
 
 } // namespace
 
-LineColumn Locate(const std::string& text, std::uint64_t offset) {
-  LineColumn where{1, 1};
-  std::uint64_t lineStart = 0;
+LineColumn Locate(const Account& account, std::uint64_t offset) {
+  const std::string& text = account.input;
+  LineCache& cache = account.lineCache;
+  if (cache.offset > offset) {
+    cache = LineCache{};
+  }
+  LineColumn where = cache.where;
+  std::uint64_t lineStart = cache.lineStart;
   const std::uint64_t end = std::min<std::uint64_t>(offset, text.size());
-  for (std::uint64_t i = 0; i < end; ++i) {
+  for (std::uint64_t i = cache.offset; i < end; ++i) {
     const char c = text[i];
     if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
       ++where.line;
       lineStart = i + 1;
     }
   }
+  cache = {std::max(cache.offset, end), where, lineStart};
   where.column = offset - lineStart + 1;
   return where;
 }
