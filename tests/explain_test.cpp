@@ -2,6 +2,7 @@
 // maximum flow, and output that Graphviz and a JSON parser accept.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -402,3 +403,56 @@ TEST(ExplainTest, TheJsonParses) {
 }
 
 } // namespace
+
+// The built program, in a fresh folder.
+class ExplainProgramTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velk-explain-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the command in the folder; its standard output and exit status.
+  std::pair<std::string, int> Run(const std::string& arguments) const {
+    const fs::path output = dir / "output";
+    const std::string command = "cd '" + dir.string() + "' && " VELK_EXPLAIN_PROGRAM " " +
+                                arguments + " > '" + output.string() + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    std::string text = ReadFile(output);
+    fs::remove(output);
+    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+
+  fs::path dir;
+};
+
+TEST_F(ExplainProgramTest, ReadsVelkInByDefaultAndWritesNoResultFile) {
+  std::ofstream(dir / "velk.in") << "1 2 1 3 10 2 2 3 0 1 4\n";
+  const auto [text, status] = Run("");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(text.find("velk-explain: velk.in:"), 0U) << text;
+  EXPECT_NE(text.find("\nResult      12 "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTextbook    10 "), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dir / "velk.out"));
+}
+
+TEST_F(ExplainProgramTest, ReadsStandardInputAndPathsOfAnyLength) {
+  const fs::path deep = dir / std::string(90, 'd');
+  fs::create_directory(deep);
+  std::ofstream(deep / "network.in") << "1 1 1 5 1 2 1 3";
+  const auto [json, status] = Run("--json - < '" + (deep / "network.in").string() + "'");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(json.find("{\"result\": 5,"), 0U) << json;
+  const auto [text, longStatus] = Run("'" + (deep / "network.in").string() + "'");
+  EXPECT_EQ(longStatus, 0);
+  EXPECT_NE(text.find("\nResult      5 "), std::string::npos) << text;
+}
+
+TEST_F(ExplainProgramTest, RefusesWhatItDoesNotUnderstand) {
+  EXPECT_EQ(Run("--frobnicate").second, 2);
+  EXPECT_EQ(Run("a.in b.in").second, 2);
+  EXPECT_EQ(Run("--json --dot").second, 2);
+  EXPECT_NE(Run("--help").first.find("usage: velk-explain"), std::string::npos);
+}

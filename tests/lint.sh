@@ -13,7 +13,7 @@ format)
   ;;
 tidy)
   command -v clang-tidy >/dev/null || { echo "clang-tidy is not installed: skipped"; exit 77; }
-  mapfile -t program < <(printf '%s\n' "${sources[@]}" | grep -E '^(platform|textio|solver|bench)/.*\.cpp$')
+  mapfile -t program < <(printf '%s\n' "${sources[@]}" | grep -E '^(platform|textio|solver|bench|explain)/.*\.cpp$')
   # The build's gcc-only flags mean nothing to clang.
   clang-tidy -p "$build_dir" --quiet --extra-arg=-Wno-ignored-optimization-argument \
     --extra-arg=-Wno-unknown-warning-option "${program[@]}"
