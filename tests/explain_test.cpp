@@ -44,8 +44,10 @@ struct BothRuns {
   explain::Account account;
 };
 
-BothRuns RunBoth(const std::string& input) {
+// readLimit: the most bytes one read delivers.
+BothRuns RunBoth(const std::string& input, std::size_t readLimit = 1 << 20) {
   fake::Installed fake;
+  fake.system.readLimit = readLimit;
   fake.system.files["velk.in"] = input;
   const int status = fake::RunProgram();
   BothRuns runs{status, fake.system.standardOutput, fake.system.File("velk.out"), {}};
@@ -55,8 +57,9 @@ BothRuns RunBoth(const std::string& input) {
   return runs;
 }
 
-void ExpectSameEnd(const std::string& input, const std::string& name) {
-  const BothRuns runs = RunBoth(input);
+void ExpectSameEnd(const std::string& input, const std::string& name,
+                   std::size_t readLimit = 1 << 20) {
+  const BothRuns runs = RunBoth(input, readLimit);
   const explain::Account& account = runs.account;
   EXPECT_EQ(account.exitStatus, runs.status) << name;
   EXPECT_EQ(account.reportLine, runs.standardOutput) << name;
@@ -110,7 +113,7 @@ TEST(ExplainTest, EndsAsVelkOnRandomNetworksAndBytes) {
               ? alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]
               : static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
     }
-    ExpectSameEnd(bytes, "random bytes " + std::to_string(round));
+    ExpectSameEnd(bytes, "random bytes " + std::to_string(round), round % 3 == 0 ? 3 : 1 << 20);
   }
 }
 
@@ -153,18 +156,22 @@ TEST(ExplainTest, LocatesEveryFailureOfTheBytes) {
       {"1\n-1 1", 201, place::CountLimit, 2, 2, 1, "-1", "M, the size of the middle group"},
       {"\t65535 1 1", 201, place::CountLimit, 1, 1, 2, "65535", "N, the size of the first group"},
   };
-  for (const auto& row : rows) {
-    const BothRuns runs = RunBoth(row.input);
-    ASSERT_EQ(runs.status, row.number) << row.input;
-    ASSERT_TRUE(runs.account.failure) << row.input;
-    const explain::Failure& failure = *runs.account.failure;
-    EXPECT_EQ(failure.report, ReportLine(row.number, row.place)) << row.input;
-    ASSERT_TRUE(failure.at) << row.input;
-    EXPECT_EQ(failure.at->ordinal, row.ordinal) << row.input;
-    EXPECT_EQ(failure.line, row.line) << row.input;
-    EXPECT_EQ(failure.column, row.column) << row.input;
-    EXPECT_EQ(explain::TextOf(runs.account, *failure.at), row.text) << row.input;
-    EXPECT_EQ(explain::ReadingOf(*failure.at), row.reading) << row.input;
+  // Blocks that end anywhere, inside a number text too, give the same places.
+  for (const std::size_t readLimit : {std::size_t{1} << 20, std::size_t{1}, std::size_t{5}}) {
+    for (const auto& row : rows) {
+      const BothRuns runs = RunBoth(row.input, readLimit);
+      const std::string name = row.input + " read " + std::to_string(readLimit) + " at a time";
+      ASSERT_EQ(runs.status, row.number) << name;
+      ASSERT_TRUE(runs.account.failure) << name;
+      const explain::Failure& failure = *runs.account.failure;
+      EXPECT_EQ(failure.report, ReportLine(row.number, row.place)) << name;
+      ASSERT_TRUE(failure.at) << name;
+      EXPECT_EQ(failure.at->ordinal, row.ordinal) << name;
+      EXPECT_EQ(failure.line, row.line) << name;
+      EXPECT_EQ(failure.column, row.column) << name;
+      EXPECT_EQ(explain::TextOf(runs.account, *failure.at), row.text) << name;
+      EXPECT_EQ(explain::ReadingOf(*failure.at), row.reading) << name;
+    }
   }
 }
 
