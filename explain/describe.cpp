@@ -240,9 +240,14 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
     return points;
   }
   const Network& network = *account.network;
-  // Replays the bookings, to find the pass that took each vertex past its capacity.
+  // Replays the bookings, to find the pass that took each vertex past its capacity, and
+  // keeps what each arc carries: a step against an arc that carries less than the step
+  // takes back is one a textbook flow cannot make.
   std::int64_t flow[velk::MaxVertex + 1] = {};
+  std::map<std::pair<Vertex, Vertex>, std::int64_t> carried; // by arc, from and to
   std::map<Vertex, std::string> overfilled;
+  // By the vertex stepped back from and the one stepped into: the first such pass, and
+  // how many passes made it.
   std::map<std::pair<Vertex, Vertex>, std::pair<const Pass*, std::int64_t>> backward;
   for (const Pass& pass : account.passes) {
     if (!pass.reachedSink) {
@@ -252,15 +257,21 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
     for (std::size_t i = 1; i < pass.route.size(); ++i) {
       const RouteStep& step = pass.route[i];
       const Vertex v = step.vertex;
+      const Vertex before = pass.route[i - 1].vertex;
       if (!step.forward) {
-        auto& seen = backward[{pass.route[i - 1].vertex, v}];
-        if (seen.first == nullptr) {
-          seen.first = &pass;
+        std::int64_t& onArc = carried[{v, before}];
+        if (onArc < amount) {
+          auto& seen = backward[{before, v}];
+          if (seen.first == nullptr) {
+            seen.first = &pass;
+          }
+          seen.second += pass.count;
         }
-        seen.second += pass.count;
+        onArc -= amount;
         flow[v] -= amount;
         continue;
       }
+      carried[{before, v}] += amount;
       const std::int64_t room = network.capacity[v] - flow[v];
       flow[v] += amount;
       if (flow[v] > network.capacity[v] && !overfilled.contains(v)) {
@@ -292,18 +303,24 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
   points.emplace_back();
   for (const auto& [arc, seen] : backward) {
     const auto [from, into] = arc;
+    const bool several = seen.second > 1;
     std::string text = Passes(*seen.first) +
                        (seen.second > seen.first->count
-                            ? " and " + Number(seen.second - seen.first->count) + " more passes"
+                            ? " and " + Number(seen.second - seen.first->count) + " more"
                             : "") +
-                       " step from " + NodeName(from) + " back into " + NodeName(into) +
-                       " against the arc " + Number(into - 1) + " -> " + Number(from - 1);
+                       (several ? " step" : " steps") + " from " + NodeName(from) + " back into " +
+                       NodeName(into) + " against the arc " + Number(into - 1) + " -> " +
+                       Number(from - 1);
     if (from == velk::source) {
-      text += ", an arc into the source: no flow runs on it, yet each such step takes the "
+      text += ", an arc into the source, on which no flow ever runs: each such step takes the "
               "bottleneck off " +
-              NodeName(into) + "'s flow, which never fills";
+              NodeName(into) + "'s flow, so it never fills";
     } else {
-      text += ": the flow of " + NodeName(into) + " falls, whether or not any flow ran on that arc";
+      text += ", which carries less than " + std::string(several ? "they take" : "it takes") +
+              " back: " + NodeName(from) +
+              " is booked, though its flow leaves it by no arc, "
+              "and " +
+              NodeName(into) + "'s flow falls";
     }
     points.back().push_back(text + ".");
   }

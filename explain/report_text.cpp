@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iomanip>
 
 #include "explain/describe.h"
 #include "explain/report.h"
@@ -124,6 +125,9 @@ void WriteNetwork(std::ostream& out, const Account& account, bool full) {
     }
     out << "\n";
   }
+  if (firstLast == 2) {
+    out << "    none: the input lists no first or middle vertex\n";
+  }
   if (lastListed < firstLast) {
     out << "    ... " << firstLast - lastListed << " more arc lists (--full shows all)\n";
   }
@@ -202,7 +206,8 @@ void WritePasses(std::ostream& out, const Account& account, bool full) {
 
 void WriteFlows(std::ostream& out, const Account& account, bool full) {
   const Network& network = *account.network;
-  out << "\nFinal flows (node, group, capacity, flow; * full, ! over its capacity)\n";
+  out << "\nFinal flows (* full, ! over its capacity)\n"
+      << "     node  group     capacity     flow\n";
   std::size_t shown = 0;
   for (Vertex v = 1; v <= network.sink; ++v) {
     const bool dull = account.flow[v] == 0 && v != network.sink;
@@ -211,11 +216,10 @@ void WriteFlows(std::ostream& out, const Account& account, bool full) {
     }
     const std::int32_t flow = account.flow[v];
     const std::int16_t cap = network.capacity[v];
-    out << "  "
-        << (flow > cap    ? "!"
-            : flow == cap ? "*"
-                          : " ")
-        << " " << v - 1 << "\t" << GroupOf(network, v) << "\t" << cap << "\t" << flow << "\n";
+    const char* mark = flow > cap ? "!" : flow == cap ? "*" : " ";
+    out << "  " << mark << std::setw(6) << v - 1 << "  " << std::left << std::setw(8)
+        << GroupOf(network, v) << std::right << std::setw(10) << cap << std::setw(9) << flow
+        << "\n";
     ++shown;
   }
   if (shown < static_cast<std::size_t>(network.sink)) {
