@@ -301,6 +301,12 @@ TEST(ExplainTest, PointsAtTheDeadEndAndTheStepBackFromTheSource) {
   EXPECT_TRUE(std::any_of(back.begin(), back.end(), [](const std::string& point) {
     return point.find("from node 0 back into node 3 against the arc 3 -> 0") != std::string::npos;
   }));
+  // Node 2 is entered against the arc 2 -> 3, which carries nothing.
+  const std::vector<std::string> carriesNothing =
+      Points(RunBoth("2 3 1 300 300 300 1 3 3 3 4 5 1 6 1 6 1 6").account);
+  EXPECT_TRUE(std::any_of(carriesNothing.begin(), carriesNothing.end(), [](const std::string& p) {
+    return p.find("pass 1 steps from node 3 back into node 2 against the arc 2 -> 3") == 0;
+  }));
   EXPECT_TRUE(explain::Differences(RunBoth("1 1 1 5 1 2 1 3").account).empty());
 }
 

@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix, then solves an example with the installed program.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR=
+# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR=, and -DEXPLAIN=ON where velk-explain is
+# built: it is installed beside velk and explains the example.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
                 RESULT_VARIABLE failed OUTPUT_QUIET)
@@ -19,5 +20,18 @@ file(READ ${WORK_DIR}/run/velk.out result)
 file(READ ${EXAMPLE_DIR}/velk.out expected)
 if(NOT status EQUAL 0 OR NOT output STREQUAL "" OR NOT result STREQUAL expected)
   message(FATAL_ERROR "the installed velk gave status ${status}, output '${output}', result '${result}'")
+endif()
+if(EXPLAIN)
+  foreach(installed bin/velk-explain share/man/man1/velk-explain.1)
+    if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
+      message(FATAL_ERROR "${installed} is not installed")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${WORK_DIR}/prefix/bin/velk-explain --json WORKING_DIRECTORY ${WORK_DIR}/run
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output)
+  string(STRIP "${expected}" number)
+  if(NOT status EQUAL 0 OR NOT output MATCHES "^{\"result\": ${number},")
+    message(FATAL_ERROR "the installed velk-explain gave status ${status}, output '${output}'")
+  endif()
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
