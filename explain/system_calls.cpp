@@ -16,10 +16,13 @@ const std::string* inputPath = nullptr;
 std::string* bytesRead = nullptr;
 std::string* reportText = nullptr;
 
-int Open(const char* /*boundName*/, int flags, mode_t mode) {
+int Open(const char* path, int flags, mode_t mode) {
   if ((flags & O_CREAT) != 0) {
     errno = EACCES; // never reached: velk-explain writes no result
     return -1;
+  }
+  if (path != velk::inputFile.name) { // such as /dev/null for a closed standard stream
+    return beneath.open(path, flags, mode);
   }
   if (*inputPath == "-") {
     return ::dup(STDIN_FILENO);

@@ -23,6 +23,9 @@ struct TextFile {
   std::uint16_t fillCount;
   // Reading: the next unread byte, 0 <= position <= fillCount. Writing: bytes buffered.
   std::uint16_t position;
+  // Reading: a read has returned 0. No further read is made: on a terminal or a FIFO, what
+  // comes after the end is not part of the input.
+  bool atEnd;
   std::uint8_t buffer[BufferSize];
 };
 
@@ -36,6 +39,8 @@ extern TextFile outputFile;
 
 // Binds the first 79 characters of name; the file is Closed with an empty buffer. Never fails.
 void BindName(TextFile& file, const char* name);
+// The file is open only once the system has handed over a handle; an open that the user's
+// interrupt cuts short ends the run at once, with the file Closed.
 void OpenExisting(TextFile& file);
 // Skips separators (bytes 0x00 to 0x20 but 0x1A) and converts the next number text of at
 // most 32 bytes: decimal within 32 bits, or $ and at most 8 significant hexadecimal digits,
@@ -46,7 +51,9 @@ std::int32_t ReadNumber(TextFile& file);
 // Writes out an output file's buffer, then closes; a file that is not open is FileNotOpen.
 // The file is Closed afterwards in every case.
 void CloseFile(TextFile& file);
-// Hands the buffered bytes to the system in one write; they leave the buffer either way.
+// Hands the buffered bytes to the system in one write; they leave the buffer either way. A
+// write that the user's interrupt cuts short records nothing: the check that follows ends
+// the run.
 void WriteOutBuffer(TextFile& file);
 
 void CreateForWriting(TextFile& file);
