@@ -240,7 +240,9 @@ void WriteText(std::ostream& out, const Account& account, const std::string& pat
         << "Textbook    " << *account.textbookMaxFlow
         << "   (the maximum flow of the same network, each vertex holding its capacity)\n"
         << "Passes      " << account.passCount << ", " << account.passes.size()
-        << " computed; the last found no route\n";
+        << " of them computed (the others repeat one exactly); the last found no route\n"
+        << "            (vertices are named by node number, as velk.in names them: node 0 is "
+           "the source)\n";
     const std::vector<std::vector<std::string>> differences = Differences(account);
     if (!differences.empty()) {
       out << "\nWhy they differ\n";
