@@ -212,8 +212,8 @@ std::string FlagText(const Account& account, const Flag& flag) {
     return node + " leads to itself: the arc is never used";
   case FlagKind::RepeatedArc:
     return node + " names " + Number(flag.count) +
-           " node numbers again that it listed already (one arc each), first " +
-           NodeName(flag.target) + where;
+           (flag.count == 1 ? " node number" : " node numbers") +
+           " again that it listed already (one arc each), first " + NodeName(flag.target) + where;
   case FlagKind::ArcBackward:
     return node + " (" + GroupOf(*account.network, flag.vertex) + ") leads to " +
            NodeName(flag.target) + " (" + GroupOf(*account.network, flag.target) +

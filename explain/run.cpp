@@ -320,6 +320,9 @@ Account Explain(const std::string& path) {
               account.network->arcsRead);
     LookAtNetwork(account, recorder);
   }
+  // Flags of a kind together, each kind in the order of the input.
+  std::stable_sort(account.flags.begin(), account.flags.end(),
+                   [](const Flag& a, const Flag& b) { return a.kind < b.kind; });
   if (account.exitStatus == 0) {
     std::copy(std::begin(velk::flow), std::end(velk::flow), account.flow);
     account.result = velk::flow[velk::sink];
