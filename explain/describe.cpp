@@ -201,8 +201,15 @@ std::string FlagText(const Account& account, const Flag& flag) {
     return ReadingOf(*flag.number) + ": " + Number(flag.number->value) + " is stored as " +
            Number(static_cast<std::int16_t>(flag.number->value)) + " in 16 bits" + where;
   case FlagKind::ReadPastEnd:
-    return "the input ends before " + ReadingOf(*flag.number) + ": it and " +
-           Number(flag.count - 1) + " more numbers read as 0" + where;
+    return (flag.number->offset < account.input.size() &&
+                    account.input[flag.number->offset] == '\x1A'
+                ? "a byte 0x1A ends the input before "
+                : "the input ends before ") +
+           ReadingOf(*flag.number) +
+           (flag.count == 1   ? ": it reads as 0"
+            : flag.count == 2 ? ": it and 1 more number read as 0"
+                              : ": it and " + Number(flag.count - 1) + " more numbers read as 0") +
+           where;
   case FlagKind::NegativeArcCount:
     return node + " has the arc count " + Number(static_cast<std::int16_t>(flag.number->value)) +
            ": no node numbers follow" + where;

@@ -363,6 +363,11 @@ TEST(ExplainTest, FlagsWhatACarefulReaderWouldWantToSee) {
                             }))
         << row.input;
   }
+  const explain::Account ended = RunBoth("1 1 1 5\x1A 1 2 1 3").account;
+  ASSERT_FALSE(ended.flags.empty());
+  EXPECT_EQ(explain::FlagText(ended, ended.flags[0]),
+            "a byte 0x1A ends the input before the arc count of node 1: it and 1 more number read "
+            "as 0 (number 5, line 1, column 8)");
   const explain::Account repeated = RunBoth("1 1 1 5 3 2 2 2 1 3").account;
   EXPECT_EQ(repeated.network->arcsRead[2], 3);
   EXPECT_TRUE(RunBoth("1 1 1 5 1 2 1 3").account.flags.empty());
