@@ -71,6 +71,14 @@ void WritePasses(std::ostream& out, const Account& account) {
       out << (s == 0 ? "" : ", ") << "{\"node\": " << pass.route[s].vertex - 1
           << ", \"forward\": " << (pass.route[s].forward ? "true" : "false") << "}";
     }
+    out << "], \"entered\": [";
+    bool first = true;
+    for (Vertex v = 1; v <= velk::MaxVertex; ++v) {
+      if (velk::Contains(pass.entered, v)) {
+        out << (first ? "" : ", ") << v - 1;
+        first = false;
+      }
+    }
     out << "], \"filled\": [";
     for (std::size_t f = 0; f < pass.filled.size(); ++f) {
       out << (f == 0 ? "" : ", ") << pass.filled[f] - 1;

@@ -418,6 +418,20 @@ TEST(ExplainTest, TheJsonParses) {
   for (const std::string& input : inputs) {
     EXPECT_TRUE(Accepts("python3 -m json.tool", Written(RunBoth(input).account, false))) << input;
   }
+  // The members a tool reads, as they stand in the account.
+  const std::string check =
+      "python3 -c 'import json, sys; d = json.load(sys.stdin); f = d[\"failure\"]; "
+      "sys.exit(not (d[\"result\"] is None and d[\"textbook_max_flow\"] is None and "
+      "f[\"number\"] == 201 and f[\"line\"] == 2 and f[\"column\"] == 3 and "
+      "f[\"offset\"] == 14 and f[\"text\"] == \"300\" and "
+      "f[\"report\"] == \"Runtime error 201 at 0000:0009.\\r\\n\"))'";
+  EXPECT_TRUE(Accepts(check, Written(RunBoth("1 1 1 5 1 2\n1 300").account, false)));
+  const std::string solved =
+      "python3 -c 'import json, sys; d = json.load(sys.stdin); "
+      "sys.exit(not (d[\"result\"] == 12 and d[\"textbook_max_flow\"] == 10 and "
+      "d[\"failure\"] is None and d[\"passes\"][0][\"count\"] == 4 and "
+      "d[\"flows\"][3][\"flow\"] == 12))'";
+  EXPECT_TRUE(Accepts(solved, Written(RunBoth("1 2 1 3 10 2 2 3 0 1 4").account, false)));
 }
 
 } // namespace
