@@ -118,6 +118,14 @@ std::string MeaningOf(const Account& account) {
     return "access to the input file is refused, or it is a directory";
   case failure::InvalidNumber:
     return failure.at ? WhyInvalid(text) : "a number text that is not a valid number";
+  case failure::DiskFull:
+    return "the disk is full: fewer bytes written than handed";
+  case failure::FileNotOpen:
+    return "a text file closed that was not open";
+  case failure::WriteProtected:
+    return "the medium is write-protected (a read-only file system)";
+  case failure::WriteFault:
+    return "an I/O error while writing or closing a file";
   case failure::ReadFault:
     return "an I/O error while reading the input file";
   case failure::DriveNotReady:
@@ -144,6 +152,10 @@ std::string MeaningOf(const Account& account) {
   case failure::BreakExitStatus:
     return "interrupted by the user";
   default:
+    if (failure.number >= failure::DeviceErrorBase && failure.number < failure::LimitExceeded) {
+      return "a device failed during a file operation (device code " +
+             Number(failure.number - failure::DeviceErrorBase) + ")";
+    }
     return "the system's error number " + Number(failure.number) + " (" +
            std::strerror(failure.number) + ")";
   }

@@ -207,6 +207,14 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
   EXPECT_EQ(faulty.failure->number, 161);
   EXPECT_EQ(faulty.failure->report, ReportLine(161, place::ReadCounts));
   EXPECT_NE(explain::MeaningOf(faulty).find("I/O error"), std::string::npos);
+
+  fake.system.calls.clear();
+  fake.system.fault = {3, EIO}; // the open, one read, the close
+  const explain::Account closing = explain::Explain("some.in");
+  ASSERT_TRUE(closing.failure);
+  EXPECT_EQ(closing.failure->report, ReportLine(160, place::CloseInput));
+  EXPECT_EQ(explain::MeaningOf(closing), "an I/O error while writing or closing a file");
+  EXPECT_FALSE(closing.failure->at);
 }
 
 // The maximum flow of the split network by shortest augmenting paths, written apart from
