@@ -200,8 +200,8 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
     EXPECT_EQ(folder.failure->report, ReportLine(5, place::ReadCounts));
   }
   fake::Installed fake;
-  fake.system.files["some.in"] = "1 1 1 5 1 2 1 3";
-  fake.system.fault = {2, EIO}; // the first read
+  fake.system.files["some.in"] = "1 1 1 5 1 2 1 3\n"; // no read behind the last number
+  fake.system.fault = {2, EIO};                       // the first read
   const explain::Account faulty = explain::Explain("some.in");
   ASSERT_TRUE(faulty.failure);
   EXPECT_EQ(faulty.failure->number, 161);
