@@ -14,8 +14,9 @@ format)
 tidy)
   command -v clang-tidy >/dev/null || { echo "clang-tidy is not installed: skipped"; exit 77; }
   # Only what this build compiles: a file left out with its library has no compile command.
+  compiled() { grep -q "\"file\": \"$source_dir/$1\"" "$build_dir/compile_commands.json"; }
   mapfile -t program < <(printf '%s\n' "${sources[@]}" | grep -E '^(platform|textio|solver|bench|explain)/.*\.cpp$' |
-    while read -r file; do grep -q "\"file\": \"$source_dir/$file\"" "$build_dir/compile_commands.json" && echo "$file"; done)
+    while read -r file; do if compiled "$file"; then echo "$file"; fi; done)
   if [ ${#program[@]} -eq 0 ]; then
     echo "no source of $source_dir has a compile command in $build_dir" >&2
     exit 1

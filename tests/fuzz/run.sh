@@ -36,7 +36,10 @@ for ((worker = 0; worker < workers; ++worker)); do
   executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" 2>/dev/null | tail -1)
   # A worker that ran to its end says so; any other end is a finding.
-  if grep -q '^Done [0-9]* runs in' "$log" 2>/dev/null; then
+  if [ ! -e "$log" ]; then
+    outcome="never started: $run_dir/main.log"
+    crashes=$((crashes + 1))
+  elif grep -q '^Done [0-9]* runs in' "$log"; then
     outcome=clean
   else
     outcome="found something: $log"
