@@ -60,9 +60,9 @@ std::int16_t CreateFile(const char* name, int& handle) {
   return ResultOf(handle < 0, Operation::Create);
 }
 
-std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint16_t size, std::uint16_t& count) {
+std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint32_t size, std::uint32_t& count) {
   const ssize_t got = UntilNotInterrupted([=] { return systemCalls->read(handle, bytes, size); });
-  count = got < 0 ? 0 : static_cast<std::uint16_t>(got);
+  count = got < 0 ? 0 : static_cast<std::uint32_t>(got);
   return ResultOf(got < 0, Operation::Read);
 }
 

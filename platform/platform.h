@@ -32,7 +32,7 @@ std::int16_t OpenExisting(const char* name, int& handle);
 // Creates an ordinary file (mode 0666 less the umask), or cuts an existing one to length 0.
 std::int16_t CreateFile(const char* name, int& handle);
 // count = 0 with result 0 is the end of the file.
-std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint16_t size, std::uint16_t& count);
+std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint32_t size, std::uint32_t& count);
 // A write of fewer bytes than handed is failure::DiskFull.
 std::int16_t WriteBlock(int handle, const std::uint8_t* bytes, std::uint16_t count);
 std::int16_t CloseHandle(int handle);

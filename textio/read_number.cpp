@@ -6,6 +6,12 @@
 
 namespace velk {
 
+void EmptyBuffer(TextFile& file) {
+  file.fillCount = 0;
+  file.position = 0;
+  file.buffer[0] = reading::Sentinel;
+}
+
 namespace {
 
 constexpr int EndOfInput = -1;
@@ -15,15 +21,18 @@ constexpr std::uint8_t HighestSeparator = 0x20;
 // Reads the next block once the buffer is used up; a failed read ends the input like the
 // end of the file, with its number pending.
 int Refill(TextFile& file) {
-  file.position = 0;
-  file.fillCount = 0;
-  std::uint16_t count = 0;
-  const std::int16_t error = platform::ReadBlock(file.handle, file.buffer, BufferSize, count);
+  EmptyBuffer(file);
+  std::uint32_t count = 0;
+  const std::int16_t error = platform::ReadBlock(file.handle, file.buffer, ReadBlockSize, count);
   if (error != 0) {
     failureCode = error;
     return EndOfInput;
   }
+  // The sentinel stands right behind the bytes of the block, at buffer[fillCount], whenever
+  // a file is read: ReadNumber's common case stops at it without comparing any place with
+  // the fill count, and ReadPadding more bytes lie behind it.
   file.fillCount = count;
+  file.buffer[count] = reading::Sentinel;
   return count == 0 ? EndOfInput : file.buffer[0];
 }
 
@@ -96,7 +105,7 @@ bool ConvertNumberText(const char* text, int length, std::int32_t& value) {
 
 } // namespace
 
-std::int32_t ReadNumber(TextFile& file) {
+std::int32_t ReadAnyNumber(TextFile& file) {
   if (failureCode != 0) {
     return 0;
   }
@@ -112,11 +121,12 @@ std::int32_t ReadNumber(TextFile& file) {
   while (byte != EndOfInput) {
     const std::uint8_t* next = file.buffer + file.position;
     const std::uint8_t* const end =
-        next + std::min(file.fillCount - file.position, MaxNumberLength - length);
+        next + std::min<std::uint32_t>(file.fillCount - file.position,
+                                       static_cast<std::uint32_t>(MaxNumberLength - length));
     while (next != end && *next > HighestSeparator) {
       text[length++] = static_cast<char>(*next++);
     }
-    file.position = static_cast<std::uint16_t>(next - file.buffer);
+    file.position = static_cast<std::uint32_t>(next - file.buffer);
     if (next != end || length == MaxNumberLength) {
       break;
     }
