@@ -25,20 +25,22 @@ struct Translation {
 // or the drive is a device failure; every errno not listed passes through as it is.
 constexpr Translation translations[] = {
     {ENOENT, AtOpen, failure::NoSuchFile},
+    {ENOENT, AtCreate, failure::NoSuchPath}, // a create only fails so for a missing directory
     {ENOTDIR, AtOpen | AtCreate, failure::NoSuchPath},
     {EMFILE, AtOpen | AtCreate, failure::TooManyOpenFiles},
     {ENFILE, AtOpen | AtCreate, failure::TooManyOpenFiles},
     {EACCES, AtOpen | AtCreate | AtRead, failure::AccessDenied},
     {EPERM, AtOpen | AtCreate | AtRead, failure::AccessDenied},
     {EISDIR, AtOpen | AtCreate | AtRead, failure::AccessDenied},
+    {ENOSPC, AtCreate | AtWrite | AtClose, failure::DiskFull},
+    {EDQUOT, AtCreate | AtWrite | AtClose, failure::DiskFull},
+    {EFBIG, AtCreate | AtWrite | AtClose, failure::DiskFull},
     {EROFS, AtCreate | AtWrite | AtClose, failure::WriteProtected},
     {ENXIO, AtOpen | AtCreate, failure::DriveNotReady},
     {ENODEV, AtOpen | AtCreate, failure::DriveNotReady},
     {ENOMEDIUM, AtOpen | AtCreate, failure::DriveNotReady},
-    {EIO, AtWrite | AtClose, failure::WriteFault},
-    {EIO, AtRead, failure::ReadFault},
-    {ENOSPC, AtWrite | AtClose, failure::DiskFull},
-    {EDQUOT, AtWrite | AtClose, failure::DiskFull},
+    {EIO, AtCreate | AtWrite | AtClose, failure::WriteFault},
+    {EIO, AtOpen | AtRead, failure::ReadFault},
 };
 
 } // namespace

@@ -16,8 +16,8 @@ inline constexpr std::int16_t TooManyOpenFiles = 4; // no further file can be op
 inline constexpr std::int16_t AccessDenied = 5;     // access refused, or the name is a directory
 
 // 100 and up: the text files' own failures.
-inline constexpr std::int16_t DiskFull = 101;      // fewer bytes written than handed, or no space
-inline constexpr std::int16_t FileNotOpen = 103;   // closing a text file that is not open
+inline constexpr std::int16_t DiskFull = 101;    // no space, quota or size limit, or a short write
+inline constexpr std::int16_t FileNotOpen = 103; // closing a text file that is not open
 inline constexpr std::int16_t InvalidNumber = 106; // a number text that is not a valid number
 
 // 150 to 181: a device failed during a file operation; the number is the base plus the

@@ -96,18 +96,28 @@ protected:
     return child;
   }
 
+  // Waits for the program to end, at most 20 s, so that no test can hang; a program still
+  // running then is killed and the outcome's status is -1.
   static Outcome Finish(pid_t child, int output) {
     Outcome outcome{-1, ""};
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 2000 && ended == 0; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+      ADD_FAILURE() << "the program did not end within 20 s";
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    } else if (WIFEXITED(status)) {
+      outcome.status = WEXITSTATUS(status);
+    }
     char bytes[256];
     for (ssize_t got; (got = read(output, bytes, sizeof bytes)) > 0;) {
       outcome.standardOutput.append(bytes, static_cast<std::size_t>(got));
     }
     close(output);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-      outcome.status = WEXITSTATUS(status);
-    }
     return outcome;
   }
 
@@ -115,6 +125,11 @@ protected:
     int output = -1;
     const pid_t child = Start(output, prefix, where);
     return Finish(child, output);
+  }
+
+  // Runs the program from a shell that first runs `command`.
+  static std::vector<std::string> After(const std::string& command) {
+    return {"sh", "-c", command + "; exec \"$0\""};
   }
 
   static const std::vector<std::string>& AsNobody() {
@@ -328,6 +343,75 @@ TEST_F(ProgramTest, InterruptIgnoredAtTheStartStaysIgnored) {
   const Outcome outcome = Finish(child, output);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
+}
+
+TEST_F(ProgramTest, FileSizeLimitIsADiskFull) {
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+  const Outcome outcome = Run(After("ulimit -f 0"));
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(101, velk::place::CloseOutput));
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "");
+}
+
+TEST_F(ProgramTest, ResultFileIsAnOrdinaryFile) {
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+  const struct {
+    const char* umask;
+    fs::perms mode;
+  } rows[] = {{"000", fs::perms(0666)}, {"027", fs::perms(0640)}};
+  for (const auto& row : rows) {
+    fs::remove(dir / "velk.out");
+    EXPECT_EQ(Run(After(std::string("umask ") + row.umask)).status, 0) << row.umask;
+    EXPECT_EQ(fs::status(dir / "velk.out").permissions(), row.mode) << row.umask;
+  }
+}
+
+TEST_F(ProgramTest, MissingDirectoryOfTheResultFile) {
+  WriteFile(dir / "velk.in", "0 0 0");
+  fs::create_symlink("nodir/x", dir / "velk.out");
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(3, velk::place::CreateOutput));
+}
+
+TEST_F(ProgramTest, InputOutputErrorAtTheOpenIsAReadFault) {
+  if (!Found("strace")) {
+    GTEST_SKIP() << "strace is not installed: cannot inject system call failures";
+  }
+  WriteFile(dir / "velk.in", "0 0 0");
+  // An open is matched by the name it is given.
+  const Outcome outcome =
+      Run({"strace", "-qqq", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=openat:error=EIO"});
+  EXPECT_EQ(outcome.status, 161);
+  EXPECT_EQ(outcome.standardOutput, ReportLine(161, velk::place::OpenInput));
+}
+
+TEST_F(ProgramTest, InterruptWhileSkippingSeparatorsWithoutEnd) {
+  fs::create_symlink("/dev/zero", dir / "velk.in");
+  int output = -1;
+  const pid_t child = Start(output);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well into the reading
+  kill(child, SIGINT);
+  const Outcome outcome = Finish(child, output);
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_FALSE(fs::exists(dir / "velk.out"));
+}
+
+TEST_F(ProgramTest, ClosedStandardStreamsAreNeverFilesOfTheRun) {
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+  EXPECT_EQ(Run(After("exec <&- >&- 2>&-")).status, 0);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
+  EXPECT_EQ(ReadFile(dir / "velk.in"), "1 1 1 5 1 2 1 3");
+
+  if (!Found("strace")) {
+    GTEST_SKIP() << "strace is not installed: cannot inject system call failures";
+  }
+  // A close that fails and keeps the descriptor: the report line must not reach velk.out.
+  const Outcome outcome = Run({"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.out", "-e",
+                               "inject=close:error=EIO", "sh", "-c", "exec \"$0\" >&-"});
+  EXPECT_EQ(outcome.status, 160);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
 }
 

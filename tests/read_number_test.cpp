@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "tests/support/fake_system.h"
+#include "textio/failure_stop.h"
 #include "textio/text_file.h"
 
 namespace {
@@ -19,7 +21,7 @@ struct Reading {
 
 class ReadNumberTest : public testing::Test {
 protected:
-  void SetUp() override { failureCode = 0; }
+  void SetUp() override { velk::StartUp(); } // no failure pending, no interrupt recorded
 
   // Opens a file of these bytes and takes `count` numbers from it, one ReadNumber each.
   Reading Read(const std::string& bytes, int count) {
@@ -112,6 +114,23 @@ TEST_F(ReadNumberTest, EndOfFileYieldsZeroWithoutFailure) {
   const Reading reading = Read("8 9", 4); // the last number directly before the end
   EXPECT_EQ(reading.values, (std::vector<std::int32_t>{8, 9, 0, 0}));
   EXPECT_EQ(reading.failure, 0);
+}
+
+TEST_F(ReadNumberTest, EndOfFileSticks) {
+  // Like a terminal: a read returns 0 after "1 2", and more data would follow it.
+  fake.system.readLimit = 3;
+  fake.system.pauseAt = 3;
+  Reading reading = Read("1 2 3 4", 4);
+  EXPECT_EQ(reading.values, (std::vector<std::int32_t>{1, 2, 0, 0}));
+  EXPECT_EQ(reading.failure, 0);
+
+  // One block, then the end: no read is made for any of the numbers past it.
+  fake.system.calls.clear();
+  fake.system.readLimit = 128;
+  reading = Read("1 0 0 32767", 32770);
+  EXPECT_EQ(reading.values[3], 32767);
+  EXPECT_EQ(reading.values[32769], 0);
+  EXPECT_EQ(std::count(fake.system.calls.begin(), fake.system.calls.end(), fake::Call::Read), 2);
 }
 
 TEST_F(ReadNumberTest, ByteTwentySixEndsTheInputForGood) {

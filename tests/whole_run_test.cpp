@@ -63,22 +63,40 @@ TEST_F(WholeRunTest, FailingCloseOfTheInput) {
   EXPECT_EQ(fake.system.openHandles, 0);
 }
 
+TEST_F(WholeRunTest, InterruptStopsReadingWithinOneBlock) {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) {
+    GTEST_SKIP() << "SIGINT is ignored in this process, so the interrupt cannot be taken over";
+  }
+  // Separators without end: the interrupt arrives during the second read, which succeeds.
+  fake.system.readLimit = 10;
+  fake.system.fault = {3, 0, false, true};
+  EXPECT_EQ(Run(std::string(1000, '\0')), 255);
+  EXPECT_EQ(fake.system.calls, (std::vector<fake::Call>{fake::Call::Open, fake::Call::Read,
+                                                        fake::Call::Read, fake::Call::Close}));
+  EXPECT_EQ(fake.system.standardOutput, "");
+  EXPECT_EQ(fake.system.openHandles, 0);
+}
+
 // The failure number a fault of this errno gives at this system call.
 int Expected(fake::Call call, bool creating, int error) {
   const bool read = call == fake::Call::Read;
-  const bool written = call == fake::Call::Write || call == fake::Call::Close;
-  const bool opened = call == fake::Call::Open;
+  const bool opened = call == fake::Call::Open && !creating;
+  const bool written = creating || call == fake::Call::Write || call == fake::Call::Close;
   switch (error) {
+  case ENOENT:
+    return creating ? 3 : 2;
   case EACCES:
-    return opened || read ? 5 : 13;
+    return opened || creating || read ? 5 : 13;
   case EISDIR:
-    return opened || read ? 5 : 21;
+    return opened || creating || read ? 5 : 21;
   case EIO:
-    return read ? 161 : written ? 160 : 5;
+    return opened || read ? 161 : 160;
   case ENOSPC:
     return written ? 101 : 28;
   case EROFS:
-    return (opened && creating) || written ? 150 : 30;
+    return written ? 150 : 30;
   default:
     return error;
   }
@@ -126,6 +144,7 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
       faulty.system.fault.callNumber = n;
       const int status = fake::RunProgram();
       EXPECT_EQ(faulty.system.openHandles, 0) << row;
+      EXPECT_EQ(faulty.system.unknownCloses, 0) << row;
       const std::string& output = faulty.system.standardOutput;
       const std::optional<std::string> result = faulty.system.File("velk.out");
       // The run is the run without a fault up to call n; a short write fails writes only.

@@ -118,6 +118,16 @@ TEST_F(WriteTextTest, CloseReportsWriteOutAndCloseFailures) {
   EXPECT_EQ(outputFile.state, velk::FileState::Closed);
 }
 
+TEST_F(WriteTextTest, CloseFailureReplacesWriteOutFailure) {
+  velk::WriteNumber(outputFile, 600, 0);
+  fake.system.fault = {2, ENOSPC}; // the write-out
+  fake.system.closeError = EIO;
+  velk::CloseFile(outputFile);
+  EXPECT_EQ(failureCode, failure::WriteFault);
+  EXPECT_EQ(outputFile.state, velk::FileState::Closed);
+  EXPECT_EQ(fake.system.openHandles, 0);
+}
+
 TEST_F(WriteTextTest, RefusedCreateLeavesTheFileClosed) {
   velk::CloseFile(outputFile);
   failureCode = 0;

@@ -46,7 +46,8 @@ void StartUp() {
   exitStatus = 0;
   BindName(inputFile, "");
   BindName(outputFile, "");
-  platform::TakeOverInterrupt(UserBreak);
+  platform::KeepStandardStreamsOpen();
+  platform::TakeOverSignals();
 }
 
 void CheckFileResult(Place place) {

@@ -29,7 +29,8 @@ inline constexpr std::uint16_t CallOverhead = 32;
 // The status the stop sequence recorded; the process exit status is its low 8 bits.
 extern std::uint16_t exitStatus;
 
-// Resets the text files and failureCode, and takes over the user's interrupt.
+// Resets the text files and failureCode, opens any closed standard stream on /dev/null, and
+// takes over the user's interrupt and the signals of file operations.
 void StartUp();
 // Returns only while no failure is pending; the user's interrupt also stops the run here.
 void CheckFileResult(Place place);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "textio/failure_stop.h"
 #include "textio/text_file.h"
 
 namespace velk {
@@ -19,13 +20,21 @@ constexpr std::uint8_t EndOfText = 0x1A;
 constexpr std::uint8_t HighestSeparator = 0x20;
 
 // Reads the next block once the buffer is used up; a failed read ends the input like the
-// end of the file, with its number pending.
+// end of the file, with its number pending. The end of the file sticks: once a read has
+// returned 0, none is made again. The user's interrupt ends the run here, before the next
+// read could block.
 int Refill(TextFile& file) {
   EmptyBuffer(file);
+  if (file.atEnd) {
+    return EndOfInput;
+  }
   std::uint32_t count = 0;
-  const std::int16_t error = platform::ReadBlock(file.handle, file.buffer, ReadBlockSize, count);
-  if (error != 0) {
-    failureCode = error;
+  const std::int16_t result = platform::ReadBlock(file.handle, file.buffer, ReadBlockSize, count);
+  if (result == platform::Interrupted) {
+    UserBreak();
+  }
+  if (result != 0) {
+    failureCode = result;
     return EndOfInput;
   }
   // The sentinel stands right behind the bytes of the block, at buffer[fillCount], whenever
@@ -33,6 +42,7 @@ int Refill(TextFile& file) {
   // the fill count, and ReadPadding more bytes lie behind it.
   file.fillCount = count;
   file.buffer[count] = reading::Sentinel;
+  file.atEnd = count == 0;
   return count == 0 ? EndOfInput : file.buffer[0];
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "textio/failure_stop.h"
 
 namespace velk {
 
@@ -15,6 +16,7 @@ void BindName(TextFile& file, const char* name) {
   file.name[MaxNameLength] = '\0';
   file.state = FileState::Closed;
   EmptyBuffer(file);
+  file.atEnd = false;
 }
 
 namespace {
@@ -22,13 +24,17 @@ namespace {
 // Empties the buffer and opens the bound file in `state`; a refused open leaves it Closed.
 // A pending failure is not looked at.
 void Open(TextFile& file, FileState state, std::int16_t (*open)(const char* name, int& handle)) {
-  file.state = state;
   EmptyBuffer(file);
-  const std::int16_t error = open(file.name, file.handle);
-  if (error != 0) {
-    failureCode = error;
-    file.state = FileState::Closed;
+  file.atEnd = false;
+  const std::int16_t result = open(file.name, file.handle);
+  if (result == platform::Interrupted) {
+    UserBreak();
   }
+  if (result != 0) {
+    failureCode = result;
+    return;
+  }
+  file.state = state;
 }
 
 } // namespace
@@ -45,9 +51,9 @@ void WriteOutBuffer(TextFile& file) {
   if (count == 0) {
     return;
   }
-  const std::int16_t error = platform::WriteBlock(file.handle, file.buffer, count);
-  if (error != 0) {
-    failureCode = error;
+  const std::int16_t result = platform::WriteBlock(file.handle, file.buffer, count);
+  if (result != 0 && result != platform::Interrupted) {
+    failureCode = result;
   }
 }
 

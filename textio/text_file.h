@@ -30,6 +30,9 @@ struct TextFile {
   std::uint32_t fillCount;
   // Reading: the next unread byte, 0 <= position <= fillCount. Writing: bytes buffered.
   std::uint32_t position;
+  // Reading: a read has returned 0. No further read is made: on a terminal or a FIFO, what
+  // comes after the end is not part of the input.
+  bool atEnd;
   // Reading: buffer[fillCount] is always the sentinel (see read_number.cpp).
   alignas(64) std::uint8_t buffer[ReadBlockSize + ReadPadding];
 };
@@ -44,6 +47,8 @@ extern TextFile outputFile;
 
 // Binds the first 79 characters of name; the file is Closed with an empty buffer. Never fails.
 void BindName(TextFile& file, const char* name);
+// The file is open only once the system has handed over a handle; an open that the user's
+// interrupt cuts short ends the run at once, with the file Closed.
 void OpenExisting(TextFile& file);
 // Skips separators (bytes 0x00 to 0x20 but 0x1A) and converts the next number text of at
 // most 32 bytes: decimal within 32 bits, or $ and at most 8 significant hexadecimal digits,
@@ -59,7 +64,9 @@ void EmptyBuffer(TextFile& file);
 // Writes out an output file's buffer, then closes; a file that is not open is FileNotOpen.
 // The file is Closed afterwards in every case.
 void CloseFile(TextFile& file);
-// Hands the buffered bytes to the system in one write; they leave the buffer either way.
+// Hands the buffered bytes to the system in one write; they leave the buffer either way. A
+// write that the user's interrupt cuts short records nothing: the check that follows ends
+// the run.
 void WriteOutBuffer(TextFile& file);
 
 void CreateForWriting(TextFile& file);

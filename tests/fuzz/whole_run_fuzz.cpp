@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.system.readLimit = 1 + size % 200; // blocks of every size
   const int status = fake::RunProgram();
   const std::string result = fake.system.File("velk.out").value_or("");
-  Check(fake.system.openHandles == 0);
+  Check(fake.system.openHandles == 0 && fake.system.unknownCloses == 0);
   if (status == 0) {
     Check(fake.system.standardOutput.empty());
     Check(IsResultLine(result));

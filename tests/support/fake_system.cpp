@@ -44,6 +44,9 @@ const Fault* FaultOf(Call call) {
   current->faultFired = true;
   if (fault.interrupt) {
     std::raise(SIGINT);
+    if (fault.error == 0) {
+      return nullptr;
+    }
   }
   errno = fault.error;
   return &fault;
@@ -73,6 +76,10 @@ ssize_t Read(int handle, void* bytes, std::size_t count) {
   if (h == nullptr) {
     errno = EBADF;
     return -1;
+  }
+  if (current->pauseAt >= 0 && h->offset == static_cast<std::size_t>(current->pauseAt)) {
+    current->pauseAt = -1;
+    return 0;
   }
   const std::string& data = current->files[h->name];
   const std::size_t n =
@@ -108,21 +115,32 @@ int Close(int handle) {
   if (h != nullptr) {
     h->open = false;
     --current->openHandles;
+  } else {
+    ++current->unknownCloses;
   }
   // The handle is released even when the close reports a failure, as on the real system.
   if (FaultOf(Call::Close) != nullptr) {
     return -1;
   }
-  if (h == nullptr) {
-    errno = EBADF;
+  if (h == nullptr || current->closeError != 0) {
+    errno = h == nullptr ? EBADF : current->closeError;
     return -1;
   }
   return 0;
 }
 
+// The standard streams are open; so is every handle the fake has handed out.
+int DescriptorFlags(int handle) {
+  if (handle <= STDERR_FILENO || Lookup(handle) != nullptr) {
+    return 0;
+  }
+  errno = EBADF;
+  return -1;
+}
+
 void Exit(int status) { throw ProcessEnd{status}; }
 
-const platform::SystemCalls fakeCalls = {Open, Read, Write, Close, Exit};
+const platform::SystemCalls fakeCalls = {Open, Read, Write, Close, DescriptorFlags, Exit};
 
 } // namespace
 

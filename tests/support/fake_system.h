@@ -21,7 +21,8 @@ struct Fault {
   int callNumber = 0;      // the n-th call of any kind (from 1) fails; 0: none does
   int error = 0;           // errno of the failure
   bool shortWrite = false; // instead: the write succeeds with one byte less
-  bool interrupt = false;  // the user's interrupt arrives with the failure (give EINTR)
+  bool interrupt = false;  // the user's interrupt arrives with the failure (give EINTR), or
+                           // with error 0 during a call that succeeds
 };
 
 struct System {
@@ -31,7 +32,12 @@ struct System {
   // Bytes a single read delivers at most; the program asks for its block size.
   std::size_t readLimit = 1 << 20;
   Fault fault;
+  int closeError = 0; // every close fails with this errno, releasing the handle all the same
+  // Like a terminal: the first read that starts at this offset returns 0, the next ones go
+  // on with the data. -1: never.
+  long pauseAt = -1;
   int openHandles = 0;
+  int unknownCloses = 0; // closes of a handle that is not open
   bool faultFired = false;
 
   std::optional<std::string> File(const std::string& name) const;

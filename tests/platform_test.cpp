@@ -1,0 +1,121 @@
+// The platform layer: how the system's failures become failure numbers, and what start-up
+// takes over and the stop gives back.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/platform.h"
+#include "tests/support/fake_system.h"
+#include "textio/failure_stop.h"
+
+namespace {
+
+using platform::Operation;
+
+// One row for each cell of the failure-number table, with its number written out.
+TEST(ErrorNumberTest, EveryRowOfTheTable) {
+  const struct {
+    int error;
+    Operation operation;
+    int number;
+  } rows[] = {
+      {ENOENT, Operation::Open, 2},
+      {ENOENT, Operation::Create, 3},
+      {ENOTDIR, Operation::Open, 3},
+      {ENOTDIR, Operation::Create, 3},
+      {EMFILE, Operation::Open, 4},
+      {EMFILE, Operation::Create, 4},
+      {ENFILE, Operation::Open, 4},
+      {ENFILE, Operation::Create, 4},
+      {EACCES, Operation::Open, 5},
+      {EACCES, Operation::Create, 5},
+      {EACCES, Operation::Read, 5},
+      {EPERM, Operation::Open, 5},
+      {EPERM, Operation::Create, 5},
+      {EPERM, Operation::Read, 5},
+      {EISDIR, Operation::Open, 5},
+      {EISDIR, Operation::Create, 5},
+      {EISDIR, Operation::Read, 5},
+      {ENOSPC, Operation::Create, 101},
+      {ENOSPC, Operation::Write, 101},
+      {ENOSPC, Operation::Close, 101},
+      {EDQUOT, Operation::Create, 101},
+      {EDQUOT, Operation::Write, 101},
+      {EDQUOT, Operation::Close, 101},
+      {EFBIG, Operation::Create, 101},
+      {EFBIG, Operation::Write, 101},
+      {EFBIG, Operation::Close, 101},
+      {EROFS, Operation::Create, 150},
+      {EROFS, Operation::Write, 150},
+      {EROFS, Operation::Close, 150},
+      {ENXIO, Operation::Open, 152},
+      {ENXIO, Operation::Create, 152},
+      {ENODEV, Operation::Open, 152},
+      {ENODEV, Operation::Create, 152},
+      {ENOMEDIUM, Operation::Open, 152},
+      {ENOMEDIUM, Operation::Create, 152},
+      {EIO, Operation::Create, 160},
+      {EIO, Operation::Write, 160},
+      {EIO, Operation::Close, 160},
+      {EIO, Operation::Open, 161},
+      {EIO, Operation::Read, 161},
+      // Any other errno, and the ones above where no row names them, pass through.
+      {EBADF, Operation::Read, EBADF},
+      {EPIPE, Operation::Write, EPIPE},
+      {EACCES, Operation::Write, EACCES},
+      {ENOSPC, Operation::Open, ENOSPC},
+      {EROFS, Operation::Open, EROFS},
+      {ENXIO, Operation::Write, ENXIO},
+      {ELOOP, Operation::Open, ELOOP},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(platform::ErrorNumber(row.operation, row.error), row.number)
+        << "errno " << row.error << " at operation " << static_cast<int>(row.operation);
+  }
+}
+
+bool InterruptIgnored() {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+extern "C" void CountInterrupt(int /*signal*/) {}
+
+// The stop sequence puts back the handling of the interrupt that start-up found.
+TEST(SignalsTest, TheInterruptHandlerIsGivenBack) {
+  if (InterruptIgnored()) {
+    GTEST_SKIP() << "SIGINT is ignored in this process, so it is never taken over";
+  }
+  struct sigaction own {};
+  own.sa_handler = CountInterrupt;
+  sigemptyset(&own.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGINT, &own, &before), 0);
+  {
+    fake::Installed fake;
+    velk::StartUp();
+    struct sigaction during {};
+    sigaction(SIGINT, nullptr, &during);
+    EXPECT_NE(during.sa_handler, CountInterrupt);
+    EXPECT_EQ(during.sa_flags & SA_RESTART, 0); // a blocked open or read must return
+    EXPECT_THROW(velk::NormalEnd(), fake::ProcessEnd);
+  }
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, CountInterrupt);
+  sigaction(SIGINT, &before, nullptr);
+}
+
+TEST(SignalsTest, SignalsOfFileOperationsAreIgnored) {
+  fake::Installed fake;
+  velk::StartUp();
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_IGN) << "signal " << signal;
+  }
+}
+
+} // namespace
