@@ -36,6 +36,15 @@ std::string RandomText(std::mt19937& random) {
                                                  "4294967295",
                                                  "$FFFFFFFF",
                                                  "$100000000",
+                                                 "$1g",
+                                                 "$G",
+                                                 "$fG0",
+                                                 "$@",
+                                                 "$`",
+                                                 "$/",
+                                                 "$:",
+                                                 "$f\x80",
+                                                 "$\xC1",
                                                  "-$80000000",
                                                  "$000000000abcdef0",
                                                  "+",
@@ -87,6 +96,9 @@ std::string RandomText(std::mt19937& random) {
       text += pick(2) == 0 ? "$" : "-$";
       for (std::size_t i = 1 + pick(10); i > 0; --i) {
         text += hex[pick(sizeof hex - 1)];
+      }
+      if (pick(3) == 0) {
+        text += static_cast<char>(0x21 + pick(0xDF)); // a digit run cut
       }
       break;
     }
