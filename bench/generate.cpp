@@ -124,7 +124,7 @@ void ManyNumbers() {
   put(MiddleCount);
   put(Last);
   for (int i = 0; i < MiddleCount; ++i) {
-    put(1 + random() % 400);
+    put(static_cast<long long>(1 + random() % 400));
   }
   for (int v = 0; v < First + MiddleCount; ++v) {
     const bool first = v < First;

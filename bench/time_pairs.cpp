@@ -4,14 +4,13 @@
 // Usage: time_pairs PAIRS PROGRAM BASELINE
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 

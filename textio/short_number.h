@@ -38,9 +38,11 @@ inline bool ReadShortDecimal(const std::uint8_t* text, std::uint32_t& length, st
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, text, sizeof bytes);
     // A digit byte becomes its value 0 to 9. The top bit of each byte of notDigit is set
-    // where the byte held anything else; no step carries from one byte into the next.
+    // where the byte held anything else. A carry from one byte into the next comes only from
+    // a byte whose own top bit is set, so the lowest set bit is always that of the first
+    // byte that is no digit.
     const std::uint64_t values = bytes ^ 0x30 * Ones;
-    const std::uint64_t notDigit = (((values & 0x7F * Ones) + 0x76 * Ones) | values) & 0x80 * Ones;
+    const std::uint64_t notDigit = ((values + 0x76 * Ones) | values) & 0x80 * Ones;
     const auto digits = static_cast<std::uint32_t>(std::countr_zero(notDigit)) / 8; // 8: none
     if (digits == 0 || !IsSeparator(text[digits])) {
       return false;

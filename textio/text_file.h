@@ -79,7 +79,11 @@ void EndLine(TextFile& file);
 inline std::int32_t ReadNumber(TextFile& file) {
   if (failureCode == 0) {
     const std::uint8_t* next = file.buffer + file.position;
-    while (reading::IsSeparator(*next)) { // stops at the sentinel behind the block
+    // One or two separators are taken without a branch; every loop stops at the sentinel
+    // behind the block.
+    next += reading::IsSeparator(*next) ? 1 : 0;
+    next += reading::IsSeparator(*next) ? 1 : 0;
+    while (reading::IsSeparator(*next)) {
       ++next;
     }
     std::uint32_t length = 0;
