@@ -31,7 +31,7 @@ std::map<std::string, int> FailureNumbers() {
 TEST(DocsTest, ExitStatusTablesNameEveryFailureNumber) {
   const std::map<std::string, int> numbers = FailureNumbers();
   ASSERT_GE(numbers.size(), 15U);
-  const std::string manual = Text(VELK_SOURCE "/doc/velk.1");
+  const std::string manual = Text(VELK_MAN_PAGE);
   const std::size_t section = manual.find(".SH EXIT STATUS");
   ASSERT_NE(section, std::string::npos);
   const std::string exitStatus = manual.substr(section, manual.find(".SH", section + 1) - section);

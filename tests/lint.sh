@@ -13,7 +13,13 @@ format)
   ;;
 tidy)
   command -v clang-tidy >/dev/null || { echo "clang-tidy is not installed: skipped"; exit 77; }
-  mapfile -t program < <(printf '%s\n' "${sources[@]}" | grep -E '^(platform|textio|solver|bench)/.*\.cpp$')
+  # Only what this build compiles: a file left out with its library has no compile command.
+  mapfile -t program < <(printf '%s\n' "${sources[@]}" | grep -E '^(platform|textio|solver|bench)/.*\.cpp$' |
+    while read -r file; do grep -q "\"file\": \"$source_dir/$file\"" "$build_dir/compile_commands.json" && echo "$file"; done)
+  if [ ${#program[@]} -eq 0 ]; then
+    echo "no source of $source_dir has a compile command in $build_dir" >&2
+    exit 1
+  fi
   # The build's gcc-only flags mean nothing to clang.
   clang-tidy -p "$build_dir" --quiet --extra-arg=-Wno-ignored-optimization-argument \
     --extra-arg=-Wno-unknown-warning-option "${program[@]}"
