@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # For each benchmark input: the instructions of a whole run of velk (callgrind) beside the
 # floor, a static program that only reads velk.in in blocks of 64 KiB and writes velk.out;
-# the instructions per number beyond the floor; and the median wall times of velk and the
+# the instructions per number beyond the floor (for inputs of 1000 numbers or more, where
+# the numbers outweigh the start); and the median wall times of velk and the
 # floor over pairs of runs taken in turn, with the median of the pairs' ratios. Then the
 # in-process time of the solve alone, where Google Benchmark is installed.
 # Usage: run.sh VELK FLOOR READ_FLOOR GENERATE TIME_PAIRS [SOLVE_BENCH]
@@ -32,7 +33,7 @@ for name in $("$generate" | awk '{print $1}'); do
   read -r tv tf tr < <("$time_pairs" "$pairs" "$velk" "$floor")
   printf '%-20s %9s %6s %11s %11s %9s %7s %9s %9s %8s %6s\n' "$name" "$numbers" "$result" "$v" "$r" \
     "$f" "$(awk -v a="$v" -v b="$f" 'BEGIN { printf "%.2f", a / b }')" \
-    "$(awk -v a="$v" -v b="$f" -v n="$numbers" 'BEGIN { printf "%.1f", (a - b) / n }')" \
+    "$(awk -v a="$v" -v b="$f" -v n="$numbers" 'BEGIN { if (n < 1000) print "-"; else printf "%.1f", (a - b) / n }')" \
     "$tv" "$tf" "$tr"
 done
 
