@@ -126,9 +126,12 @@ std::string RandomText(std::mt19937& random) {
 
 class ReadNumberDifferentialTest : public testing::Test {
 protected:
+  enum class Way { OneByOne, InRuns };
+
   // Reads the text with both readers, block size and failing read given, and compares them
-  // after every read.
-  void Compare(const std::string& text, std::size_t blockSize, int failingRead) {
+  // after every number: 50 numbers one ReadNumber each, or in runs of ReadNumbers.
+  void Compare(const std::string& text, std::size_t blockSize, int failingRead,
+               Way way = Way::OneByOne) {
     velk::StartUp();
     fake.system.calls.clear();
     fake.system.files["velk.in"] = text;
@@ -141,8 +144,11 @@ protected:
     velk::OpenExisting(inputFile);
     ASSERT_EQ(velk::failureCode, 0);
     const std::size_t block = std::min<std::size_t>(blockSize, velk::ReadBlockSize);
-    for (int n = 0; n < 50; ++n) {
-      const std::int32_t value = velk::ReadNumber(inputFile);
+    int n = 0;
+    const auto check = [&](std::int32_t value) {
+      if (HasFailure()) {
+        return;
+      }
       const std::int32_t expected = plainReader.ReadNumber();
       int reads = 0;
       for (const fake::Call call : fake.system.calls) {
@@ -154,13 +160,25 @@ protected:
       const std::size_t consumed = delivered - inputFile.fillCount + inputFile.position;
       const auto where = [&] {
         return testing::PrintToString(text) + " in blocks of " + std::to_string(blockSize) +
-               ", read " + std::to_string(failingRead) + " failing, number " + std::to_string(n);
+               ", read " + std::to_string(failingRead) + " failing, number " + std::to_string(n) +
+               (way == Way::InRuns ? " of a run" : "");
       };
-      ASSERT_EQ(value, expected) << where();
-      ASSERT_EQ(velk::failureCode, plainReader.failureCode) << where();
-      ASSERT_EQ(consumed, plainReader.consumed) << where();
-      ASSERT_EQ(reads, plainReader.reads) << where();
+      EXPECT_EQ(value, expected) << where();
+      EXPECT_EQ(velk::failureCode, plainReader.failureCode) << where();
+      EXPECT_EQ(consumed, plainReader.consumed) << where();
+      EXPECT_EQ(reads, plainReader.reads) << where();
+      ++n;
+    };
+    if (way == Way::OneByOne) {
+      for (int count = 0; count < 50; ++count) {
+        check(velk::ReadNumber(inputFile));
+      }
+    } else {
+      for (const std::int32_t run : {1, 0, 7, -3, 42}) {
+        velk::ReadNumbers(inputFile, run, check);
+      }
     }
+    EXPECT_EQ(n, 50);
   }
 
   fake::Installed fake;
@@ -172,11 +190,13 @@ TEST_F(ReadNumberDifferentialTest, RandomTextsInBlocksOfEverySize) {
     const std::string text = RandomText(random);
     for (std::size_t blockSize = 1; blockSize <= text.size() + 1; ++blockSize) {
       Compare(text, blockSize, 0);
-      if (HasFatalFailure()) {
+      Compare(text, blockSize, 0, Way::InRuns);
+      if (HasFailure()) {
         return;
       }
     }
     Compare(text, velk::ReadBlockSize, 0);
+    Compare(text, velk::ReadBlockSize, 0, Way::InRuns);
   }
 }
 
@@ -188,7 +208,8 @@ TEST_F(ReadNumberDifferentialTest, AReadFailingAtEveryPlace) {
       const int reads = static_cast<int>(text.size() / blockSize) + 2;
       for (int failing = 1; failing <= reads; ++failing) {
         Compare(text, blockSize, failing);
-        if (HasFatalFailure()) {
+        Compare(text, blockSize, failing, Way::InRuns);
+        if (HasFailure()) {
           return;
         }
       }

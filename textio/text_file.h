@@ -76,25 +76,57 @@ void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width);
 // Puts CR LF.
 void EndLine(TextFile& file);
 
+namespace reading {
+
+// The common case of ReadNumber from next on: true with the value, and next behind its
+// text; false with next at the first byte that is no separator, for ReadAnyNumber.
+inline bool ReadCommonNumber(const std::uint8_t*& next, std::int32_t& value) {
+  // One or two separators are taken without a branch; every loop stops at the sentinel
+  // behind the block.
+  next += IsSeparator(*next) ? 1 : 0;
+  next += IsSeparator(*next) ? 1 : 0;
+  while (IsSeparator(*next)) {
+    ++next;
+  }
+  std::uint32_t length = 0;
+  if (ReadShortDecimal(next, length, value)) {
+    next += length;
+    return true;
+  }
+  return false;
+}
+
+} // namespace reading
+
 inline std::int32_t ReadNumber(TextFile& file) {
   if (failureCode == 0) {
     const std::uint8_t* next = file.buffer + file.position;
-    // One or two separators are taken without a branch; every loop stops at the sentinel
-    // behind the block.
-    next += reading::IsSeparator(*next) ? 1 : 0;
-    next += reading::IsSeparator(*next) ? 1 : 0;
-    while (reading::IsSeparator(*next)) {
-      ++next;
-    }
-    std::uint32_t length = 0;
     std::int32_t value = 0;
-    if (reading::ReadShortDecimal(next, length, value)) {
-      file.position = static_cast<std::uint32_t>(next + length - file.buffer);
+    const bool common = reading::ReadCommonNumber(next, value);
+    file.position = static_cast<std::uint32_t>(next - file.buffer);
+    if (common) {
       return value;
     }
-    file.position = static_cast<std::uint32_t>(next - file.buffer);
   }
   return ReadAnyNumber(file);
+}
+
+// count ReadNumber calls in a row (none when count is 0 or less), each value handed to take
+// before the next number is read; take reads nothing itself. The place of the next byte is
+// kept at hand between two common cases rather than read back from the file.
+template <typename Take> void ReadNumbers(TextFile& file, std::int32_t count, Take take) {
+  const std::uint8_t* next = file.buffer + file.position;
+  for (std::int32_t n = 0; n < count; ++n) {
+    std::int32_t value = 0;
+    if (failureCode == 0 && reading::ReadCommonNumber(next, value)) {
+      file.position = static_cast<std::uint32_t>(next - file.buffer);
+    } else {
+      file.position = static_cast<std::uint32_t>(next - file.buffer);
+      value = ReadAnyNumber(file);
+      next = file.buffer + file.position;
+    }
+    take(value);
+  }
 }
 
 } // namespace velk
