@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# For each hardest input: the instructions (callgrind) and the mean time of a whole run of
-# velk beside its two floors, then the in-process time of the solve alone.
-#   read floor: velk without its search: it reads velk.in into the network and writes velk.out
-#   I/O floor:  the same system calls (read velk.in in blocks, write velk.out) and nothing else
-# Usage: run.sh VELK READ_FLOOR IO_FLOOR GENERATE [SOLVE_BENCH]
+# For each benchmark input: the instructions of a whole run of velk (callgrind) beside the
+# floor, a static program that only reads velk.in in blocks of 64 KiB and writes velk.out;
+# the instructions per number beyond the floor (for inputs of 1000 numbers or more, where
+# the numbers outweigh the start); and the median wall times of velk and the
+# floor over pairs of runs taken in turn, with the median of the pairs' ratios. Then the
+# in-process time of the solve alone, where Google Benchmark is installed.
+# Usage: run.sh VELK FLOOR READ_FLOOR GENERATE TIME_PAIRS [SOLVE_BENCH]
 set -euo pipefail
-velk=$1 read_floor=$2 io_floor=$3 generate=$4 solve_bench=${5:-}
-runs=20
+velk=$1 floor=$2 read_floor=$3 generate=$4 time_pairs=$5 solve_bench=${6:-}
+pairs=${VELK_BENCH_PAIRS:-31}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -16,28 +18,23 @@ instructions() { # the instructions callgrind counts for a whole run of $1
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 
-microseconds() { # the mean wall time of $runs runs of $1
-  local start end
-  start=$(date +%s%N)
-  for ((run = 0; run < runs; ++run)); do "$1"; done
-  end=$(date +%s%N)
-  echo $(((end - start) / runs / 1000))
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-
-echo "instructions of a whole run (callgrind), and the mean wall time of $runs runs"
-printf '%-17s %6s %10s %10s %6s %10s %6s %8s %8s\n' input result velk "read floor" ratio \
-  "I/O floor" ratio "velk µs" "floor µs"
+echo "instructions of a whole run (callgrind), and the median wall time over $pairs pairs of runs"
+echo "read floor: velk without its search; floor: only the reads of velk.in and the write of velk.out"
+printf '%-20s %9s %6s %11s %11s %9s %7s %9s %9s %8s %6s\n' input numbers result velk \
+  "read floor" floor ratio "per num" "velk µs" "floor µs" ratio
 for name in $("$generate" | awk '{print $1}'); do
   "$generate" "$name" >velk.in
   "$velk"
   result=$(tr -d '\r\n' <velk.out)
+  numbers=$(wc -w <velk.in)
   v=$(instructions "$velk")
   r=$(instructions "$read_floor")
-  f=$(instructions "$io_floor")
-  printf '%-17s %6s %10s %10s %6s %10s %6s %8s %8s\n' "$name" "$result" "$v" "$r" "$(ratio "$v" "$r")" \
-    "$f" "$(ratio "$v" "$f")" "$(microseconds "$velk")" "$(microseconds "$read_floor")"
+  f=$(instructions "$floor")
+  read -r tv tf tr < <("$time_pairs" "$pairs" "$velk" "$floor")
+  printf '%-20s %9s %6s %11s %11s %9s %7s %9s %9s %8s %6s\n' "$name" "$numbers" "$result" "$v" "$r" \
+    "$f" "$(awk -v a="$v" -v b="$f" 'BEGIN { printf "%.2f", a / b }')" \
+    "$(awk -v a="$v" -v b="$f" -v n="$numbers" 'BEGIN { if (n < 1000) print "-"; else printf "%.1f", (a - b) / n }')" \
+    "$tv" "$tf" "$tr"
 done
 
 if [ -n "$solve_bench" ]; then

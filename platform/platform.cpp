@@ -67,7 +67,7 @@ std::int16_t CreateFile(const char* name, int& handle) {
   return Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Operation::Create, handle);
 }
 
-std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint16_t size, std::uint16_t& count) {
+std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint32_t size, std::uint32_t& count) {
   count = 0;
   if (interruptRequested != 0) {
     return Interrupted;
@@ -76,7 +76,7 @@ std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint16_t size, std:
   const std::int16_t result =
       Attempt([=] { return systemCalls->read(handle, bytes, size); }, Operation::Read, got);
   if (result == 0) {
-    count = static_cast<std::uint16_t>(got);
+    count = static_cast<std::uint32_t>(got);
   }
   return result;
 }

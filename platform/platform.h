@@ -39,7 +39,7 @@ std::int16_t OpenExisting(const char* name, int& handle);
 std::int16_t CreateFile(const char* name, int& handle);
 // count = 0 with result 0 is the end of the file. Interrupted, without reading, once the
 // user's interrupt is recorded: so reading stops within one block whatever the bytes are.
-std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint16_t size, std::uint16_t& count);
+std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint32_t size, std::uint32_t& count);
 // A write of fewer bytes than handed is failure::DiskFull.
 std::int16_t WriteBlock(int handle, const std::uint8_t* bytes, std::uint16_t count);
 // The handle is released in every case, a close cut short by a signal included.

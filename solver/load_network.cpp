@@ -59,12 +59,13 @@ template <typename Watch> void LoadNetwork(Watch& watch) {
   for (Vertex v = 2; v < firstLast; ++v) {
     const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
     CheckFileResult(place::ReadArcCount);
-    for (std::int16_t arc = 0; arc < arcCount; ++arc) {
-      const std::int16_t node = ReadStored(watch, Reading::Node, v);
+    ReadNumbers(inputFile, arcCount, [&watch, v](std::int32_t value) {
+      watch.NumberRead(Reading::Node, v, value);
+      const auto node = static_cast<std::int16_t>(value); // stored by its low 16 bits
       CheckFileResult(place::ReadNode);
       RefuseUnless(node >= 0 && node <= MaxNode, place::NodeLimit);
       AddLink(v, static_cast<Vertex>(node + 1));
-    }
+    });
   }
   for (Vertex v = 2; v < firstMiddle; ++v) {
     AddLink(source, v);

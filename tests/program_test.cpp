@@ -380,9 +380,9 @@ TEST_F(ProgramTest, InputOutputErrorAtTheOpenIsAReadFault) {
     GTEST_SKIP() << "strace is not installed: cannot inject system call failures";
   }
   WriteFile(dir / "velk.in", "0 0 0");
-  // An open is matched by the name it is given.
-  const Outcome outcome =
-      Run({"strace", "-qqq", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=openat:error=EIO"});
+  // An open is matched by the name it is given; C libraries differ in the call they open with.
+  const Outcome outcome = Run(
+      {"strace", "-qqq", "-o", "/dev/null", "-P", "velk.in", "-e", "inject=open,openat:error=EIO"});
   EXPECT_EQ(outcome.status, 161);
   EXPECT_EQ(outcome.standardOutput, ReportLine(161, velk::place::OpenInput));
 }

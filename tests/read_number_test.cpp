@@ -151,8 +151,8 @@ TEST_F(ReadNumberTest, NumberTextEndsAfterThirtyTwoCharacters) {
 }
 
 TEST_F(ReadNumberTest, NumberRunsAcrossBlocks) {
-  // 126 blanks put the number's first two digits in the first 128-byte block.
-  const Reading reading = Read(std::string(126, ' ') + "12345 7", 2);
+  // The blanks put the number's first two digits in the first block.
+  const Reading reading = Read(std::string(velk::ReadBlockSize - 2, ' ') + "12345 7", 2);
   EXPECT_EQ(reading.values, (std::vector<std::int32_t>{12345, 7}));
   const std::vector<fake::Call> reads(3, fake::Call::Read); // two blocks, then the end
   EXPECT_EQ(std::vector<fake::Call>(fake.system.calls.begin() + 1, fake.system.calls.end()), reads);

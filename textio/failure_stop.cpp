@@ -44,8 +44,8 @@ void WriteReportLine(std::uint16_t errorNumber, FailureLocation location) {
 void StartUp() {
   failureCode = 0;
   exitStatus = 0;
-  inputFile = TextFile{};
-  outputFile = TextFile{};
+  BindName(inputFile, "");
+  BindName(outputFile, "");
   platform::KeepStandardStreamsOpen();
   platform::TakeOverSignals();
 }

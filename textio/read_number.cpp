@@ -7,6 +7,12 @@
 
 namespace velk {
 
+void EmptyBuffer(TextFile& file) {
+  file.fillCount = 0;
+  file.position = 0;
+  file.buffer[0] = reading::Sentinel;
+}
+
 namespace {
 
 constexpr int EndOfInput = -1;
@@ -18,13 +24,12 @@ constexpr std::uint8_t HighestSeparator = 0x20;
 // returned 0, none is made again. The user's interrupt ends the run here, before the next
 // read could block.
 int Refill(TextFile& file) {
-  file.position = 0;
-  file.fillCount = 0;
+  EmptyBuffer(file);
   if (file.atEnd) {
     return EndOfInput;
   }
-  std::uint16_t count = 0;
-  const std::int16_t result = platform::ReadBlock(file.handle, file.buffer, BufferSize, count);
+  std::uint32_t count = 0;
+  const std::int16_t result = platform::ReadBlock(file.handle, file.buffer, ReadBlockSize, count);
   if (result == platform::Interrupted) {
     UserBreak();
   }
@@ -32,7 +37,11 @@ int Refill(TextFile& file) {
     failureCode = result;
     return EndOfInput;
   }
+  // The sentinel stands right behind the bytes of the block, at buffer[fillCount], whenever
+  // a file is read: ReadNumber's common case stops at it without comparing any place with
+  // the fill count, and ReadPadding more bytes lie behind it.
   file.fillCount = count;
+  file.buffer[count] = reading::Sentinel;
   file.atEnd = count == 0;
   return count == 0 ? EndOfInput : file.buffer[0];
 }
@@ -42,22 +51,25 @@ inline int PeekByte(TextFile& file) {
   return file.position < file.fillCount ? file.buffer[file.position] : Refill(file);
 }
 
-// The value of a hexadecimal digit, either case; 16 for any other character.
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
+// The value of each byte as a hexadecimal digit, either case; 16 for any other byte.
+constexpr auto digitValue = [] {
+  struct Table {
+    std::uint8_t value[256];
+  } table{};
+  for (int c = 0; c < 256; ++c) {
+    const int value = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : 16;
+    table.value[c] = static_cast<std::uint8_t>(value);
   }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return 16;
-}
+  return table;
+}();
+
+int DigitValue(std::uint8_t c) { return digitValue.value[c]; }
 
 // The value of text[0, length), or false when it is no valid number.
-bool ConvertNumberText(const char* text, int length, std::int32_t& value) {
+bool ConvertNumberText(const std::uint8_t* text, int length, std::int32_t& value) {
   int at = 0;
   const bool negative = text[0] == '-';
   if (text[0] == '+' || negative) {
@@ -90,7 +102,7 @@ bool ConvertNumberText(const char* text, int length, std::int32_t& value) {
   const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
   std::uint64_t magnitude = 0; // at most limit before each step, so it never wraps
   for (; at < length; ++at) {
-    const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(text[at]) - '0');
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
     if (digit > 9) {
       return false;
     }
@@ -106,9 +118,35 @@ bool ConvertNumberText(const char* text, int length, std::int32_t& value) {
 
 } // namespace
 
-std::int32_t ReadNumber(TextFile& file) {
+std::int32_t ReadAnyNumber(TextFile& file) {
   if (failureCode != 0) {
     return 0;
+  }
+  { // A text that ends inside the block is converted where it stands.
+    const std::uint8_t* first = file.buffer + file.position;
+    while (reading::IsSeparator(*first)) { // both loops stop at the sentinel at the latest
+      ++first;
+    }
+    std::uint32_t digits = 0;
+    std::int32_t pattern = 0;
+    if (*first == '$' && reading::ReadShortHexadecimal(first + 1, digits, pattern)) {
+      file.position = static_cast<std::uint32_t>(first + 1 + digits - file.buffer);
+      return pattern;
+    }
+    const std::uint8_t* last = first;
+    while (*last > HighestSeparator) {
+      ++last;
+    }
+    const auto length = static_cast<int>(last - first);
+    if (length != 0 && length <= MaxNumberLength && last != file.buffer + file.fillCount) {
+      file.position = static_cast<std::uint32_t>(last - file.buffer);
+      std::int32_t value = 0;
+      if (!ConvertNumberText(first, length, value)) {
+        failureCode = failure::InvalidNumber;
+        return 0;
+      }
+      return value;
+    }
   }
   int byte = PeekByte(file);
   while (byte != EndOfInput && byte != EndOfText && byte <= HighestSeparator) {
@@ -117,16 +155,17 @@ std::int32_t ReadNumber(TextFile& file) {
   }
   // The text ends at a byte from 0x00 to 0x20, at the end of the input, or after 32 bytes,
   // leaving the next byte, whatever it is, for the next read.
-  char text[MaxNumberLength];
+  std::uint8_t text[MaxNumberLength];
   int length = 0;
   while (byte != EndOfInput) {
     const std::uint8_t* next = file.buffer + file.position;
     const std::uint8_t* const end =
-        next + std::min(file.fillCount - file.position, MaxNumberLength - length);
+        next + std::min<std::uint32_t>(file.fillCount - file.position,
+                                       static_cast<std::uint32_t>(MaxNumberLength - length));
     while (next != end && *next > HighestSeparator) {
-      text[length++] = static_cast<char>(*next++);
+      text[length++] = *next++;
     }
-    file.position = static_cast<std::uint16_t>(next - file.buffer);
+    file.position = static_cast<std::uint32_t>(next - file.buffer);
     if (next != end || length == MaxNumberLength) {
       break;
     }

@@ -15,8 +15,7 @@ void BindName(TextFile& file, const char* name) {
   std::strncpy(file.name, name, MaxNameLength);
   file.name[MaxNameLength] = '\0';
   file.state = FileState::Closed;
-  file.fillCount = 0;
-  file.position = 0;
+  EmptyBuffer(file);
   file.atEnd = false;
 }
 
@@ -25,8 +24,7 @@ namespace {
 // Empties the buffer and opens the bound file in `state`; a refused open leaves it Closed.
 // A pending failure is not looked at.
 void Open(TextFile& file, FileState state, std::int16_t (*open)(const char* name, int& handle)) {
-  file.fillCount = 0;
-  file.position = 0;
+  EmptyBuffer(file);
   file.atEnd = false;
   const std::int16_t result = open(file.name, file.handle);
   if (result == platform::Interrupted) {
@@ -48,7 +46,7 @@ void CreateForWriting(TextFile& file) {
 }
 
 void WriteOutBuffer(TextFile& file) {
-  const std::uint16_t count = file.position;
+  const auto count = static_cast<std::uint16_t>(file.position); // at most BufferSize
   file.position = 0;
   if (count == 0) {
     return;
@@ -71,8 +69,7 @@ void CloseFile(TextFile& file) {
     break;
   }
   file.state = FileState::Closed;
-  file.fillCount = 0;
-  file.position = 0;
+  EmptyBuffer(file);
   const std::int16_t error = platform::CloseHandle(file.handle);
   if (error != 0) {
     failureCode = error;

@@ -3,13 +3,20 @@
 #include <cstdint>
 
 #include "platform/failure_numbers.h"
+#include "textio/short_number.h"
 
 // Text files: numbers read from them, numbers and line ends written to them. No operation
 // here stops the program or returns a failure: a failure only stores its number in
 // failureCode, and the caller's CheckFileResult stops the run with it.
 namespace velk {
 
+// An output file's text is written out in pieces of BufferSize bytes; an input file is read
+// in blocks of ReadBlockSize. Both use the one buffer of the TextFile.
 inline constexpr std::uint16_t BufferSize = 128;
+inline constexpr std::uint32_t ReadBlockSize = 65536;
+// Bytes behind a filled block: the sentinel, then room for the widest load of the reader, so
+// that a load at any place up to the sentinel stays inside the buffer.
+inline constexpr std::uint32_t ReadPadding = 64;
 inline constexpr std::uint16_t MaxNameLength = 79;
 inline constexpr std::uint16_t MaxNumberLength = 32;
 
@@ -20,13 +27,14 @@ struct TextFile {
   FileState state;
   int handle;
   // Reading: bytes the last block delivered. Unused while writing.
-  std::uint16_t fillCount;
+  std::uint32_t fillCount;
   // Reading: the next unread byte, 0 <= position <= fillCount. Writing: bytes buffered.
-  std::uint16_t position;
+  std::uint32_t position;
   // Reading: a read has returned 0. No further read is made: on a terminal or a FIFO, what
   // comes after the end is not part of the input.
   bool atEnd;
-  std::uint8_t buffer[BufferSize];
+  // Reading: buffer[fillCount] is always the sentinel (see read_number.cpp).
+  alignas(64) std::uint8_t buffer[ReadBlockSize + ReadPadding];
 };
 
 // The number of the pending failure, 0 while none is. Set by a failing operation, replacing
@@ -46,8 +54,13 @@ void OpenExisting(TextFile& file);
 // most 32 bytes: decimal within 32 bits, or $ and at most 8 significant hexadecimal digits,
 // either with an optional sign. Yields 0 with no failure where no number is left (the end of
 // the file, or a 0x1A, which is never consumed); yields 0 with InvalidNumber for any other
-// text, and 0 without reading anything while a failure is pending.
-std::int32_t ReadNumber(TextFile& file);
+// text, and 0 without reading anything while a failure is pending. The common case is
+// taken here, every other one by ReadAnyNumber.
+inline std::int32_t ReadNumber(TextFile& file);
+// ReadNumber for every case, out of line.
+std::int32_t ReadAnyNumber(TextFile& file);
+// Nothing read, nothing buffered.
+void EmptyBuffer(TextFile& file);
 // Writes out an output file's buffer, then closes; a file that is not open is FileNotOpen.
 // The file is Closed afterwards in every case.
 void CloseFile(TextFile& file);
@@ -62,5 +75,58 @@ void CreateForWriting(TextFile& file);
 void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width);
 // Puts CR LF.
 void EndLine(TextFile& file);
+
+namespace reading {
+
+// The common case of ReadNumber from next on: true with the value, and next behind its
+// text; false with next at the first byte that is no separator, for ReadAnyNumber.
+inline bool ReadCommonNumber(const std::uint8_t*& next, std::int32_t& value) {
+  // One or two separators are taken without a branch; every loop stops at the sentinel
+  // behind the block.
+  next += IsSeparator(*next) ? 1 : 0;
+  next += IsSeparator(*next) ? 1 : 0;
+  while (IsSeparator(*next)) {
+    ++next;
+  }
+  std::uint32_t length = 0;
+  if (ReadShortDecimal(next, length, value)) {
+    next += length;
+    return true;
+  }
+  return false;
+}
+
+} // namespace reading
+
+inline std::int32_t ReadNumber(TextFile& file) {
+  if (failureCode == 0) {
+    const std::uint8_t* next = file.buffer + file.position;
+    std::int32_t value = 0;
+    const bool common = reading::ReadCommonNumber(next, value);
+    file.position = static_cast<std::uint32_t>(next - file.buffer);
+    if (common) {
+      return value;
+    }
+  }
+  return ReadAnyNumber(file);
+}
+
+// count ReadNumber calls in a row (none when count is 0 or less), each value handed to take
+// before the next number is read; take reads nothing itself. The place of the next byte is
+// kept at hand between two common cases rather than read back from the file.
+template <typename Take> void ReadNumbers(TextFile& file, std::int32_t count, Take take) {
+  const std::uint8_t* next = file.buffer + file.position;
+  for (std::int32_t n = 0; n < count; ++n) {
+    std::int32_t value = 0;
+    if (failureCode == 0 && reading::ReadCommonNumber(next, value)) {
+      file.position = static_cast<std::uint32_t>(next - file.buffer);
+    } else {
+      file.position = static_cast<std::uint32_t>(next - file.buffer);
+      value = ReadAnyNumber(file);
+      next = file.buffer + file.position;
+    }
+    take(value);
+  }
+}
 
 } // namespace velk

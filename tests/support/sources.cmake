@@ -3,4 +3,5 @@ set(VELK_TEST_SUPPORT_SOURCES
   fake_system.cpp
   plain_search.cpp
   hard_inputs.cpp
-  random_network.cpp)
+  random_network.cpp
+  plain_reader.cpp)

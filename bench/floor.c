@@ -1,14 +1,16 @@
-// The floor of a run: open velk.in and read it in blocks as velk does, create velk.out and
-// write one line to it, and nothing else: the cost of the system calls alone.
+/* The floor of a run: open velk.in and read it in blocks of 64 KiB, create velk.out and
+   write one line to it, and nothing else. Built with cc -O2 -static against the C library
+   of the system, whatever velk itself is linked with, so a leaner start of velk shows. */
 #include <fcntl.h>
 #include <unistd.h>
 
-int main() {
+static unsigned char block[65536];
+
+int main(void) {
   const int input = open("velk.in", O_RDONLY | O_CLOEXEC);
   if (input < 0) {
     return 2;
   }
-  unsigned char block[128];
   while (read(input, block, sizeof block) > 0) {
   }
   close(input);
@@ -16,6 +18,6 @@ int main() {
   if (output < 0) {
     return 5;
   }
-  const bool written = write(output, "0\r\n", 3) == 3;
+  const int written = write(output, "0\r\n", 3) == 3;
   return close(output) == 0 && written ? 0 : 101;
 }
