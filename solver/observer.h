@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "solver/network.h"
+#include "solver/search.h"
 
 // A watch on a run of the core: what the loader read, and what each computed pass did.
 // The loader and the search are templates over their watch, instantiated for two: Quiet,

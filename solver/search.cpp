@@ -1,84 +1,322 @@
-#include "solver/network.h"
+#include "solver/search.h"
+
+#include <cassert>
+
 #include "solver/observer.h"
 #include "solver/places.h"
 #include "textio/failure_stop.h"
 
 namespace velk {
 
+bool pathFound = false;
+std::int16_t bottleneck = 0;
+VertexSet room = {};
+VertexSet enterable = {};
+RouteStep route[MaxVertex] = {};
+std::int16_t routeLength = 0;
+
+// Forward and backward steps admit a vertex by the same test, so a pass is a depth-first walk
+// over the arcs taken both ways, among the enterable vertices. A vertex that the walk enters
+// and leaves without reaching the sink has entered exactly the enterable vertices joined to
+// it through enterable vertices: its dead component. Entering it again, while the same
+// vertices are enterable and none joined to them is, enters them again in the same order,
+// and only lowers the bottleneck. The walk remembers such components and takes them in one
+// step; the conditions are tested on every use, so what it remembers is never wrong, only
+// at times of no use.
 namespace {
 
-std::uint16_t searchDepth = 0; // the search calls active, the current one included
+// A dead component of more than one vertex, remembered under the vertex it was entered from.
+struct DeadComponent {
+  VertexSet members;
+  VertexSet rim;      // every vertex outside members that an arc joins to one of them
+  std::int16_t least; // the smallest capacity among the members
+  Vertex leastAt;     // the first member, in the order of entry, with that capacity
+};
 
-// The lowest candidate from `from` on that the pass may enter from v: an arc joins it to v
-// in either direction and it is enterable (so it is at most sink); 0 when none is left.
-Vertex NextCandidate(Vertex v, int from) {
-  int w = from >> 6;
-  std::uint64_t below = (std::uint64_t{1} << (from & 63)) - 1;
-  for (; w < VertexSet::WordCount; ++w, below = 0) {
+// The leaves that the scans of one vertex have entered: vertices with no enterable vertex
+// joined to them. While no vertex of rim is enterable, each enterable one is a leaf again,
+// so a run of them in the scan is taken with a few word operations.
+struct Leaves {
+  VertexSet members;
+  VertexSet rim;      // every vertex that an arc joins to a member
+  std::int16_t least; // the smallest capacity among the members
+};
+
+// One level of the walk: a vertex it entered and has not left. The scan's place, and what
+// follows it, stand as they were when the level entered the next one.
+struct Level {
+  Vertex vertex;
+  Vertex next;     // the place in the scan: the lowest candidate not yet examined
+  bool forward;    // entered along an arc, not against one
+  bool leastKnown; // least and leastAt are exact (a run of leaves may leave them unread)
+  std::int16_t least;
+  Vertex leastAt;
+  std::int16_t bottleneckBefore; // the pass's bottleneck as the vertex was entered
+  Vertex bottleneckAtBefore;     // and the vertex that had set it, 0 for none
+  VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
+  VertexSet rim; // holds every vertex an arc joins to a vertex of the subtree but its own
+};
+
+DeadComponent dead[MaxVertex + 1];
+bool deadKnown[MaxVertex + 1];
+Leaves leaves[MaxVertex + 1];
+bool leavesKnown[MaxVertex + 1];
+Level level[MaxVertex + 1]; // level[d] is the d-th active level of the walk, from 1
+// The levels of the last pass, its route, when it reached the sink (the sink's included);
+// 0 when it did not, or no pass has run since the flows were cleared.
+std::uint16_t routeDepth = 0;
+VertexSet passRoom;  // room as the last pass started
+Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for none
+
+void UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
+
+template <typename Watch> void LowerTo(Watch& watch, Vertex v) {
+  if (capacity[v] < bottleneck) {
+    bottleneck = capacity[v]; // dead ends count too: nothing raises it again in the pass
+    bottleneckAt = v;
+    watch.BottleneckLowered(v);
+  }
+}
+
+// Marks v entered at this depth of the walk, as a call of its own would.
+template <typename Watch> void Mark(Watch& watch, Vertex v, std::uint16_t depth) {
+  CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + depth, place::Augment);
+  Remove(enterable, v);
+  watch.Entered(v);
+  LowerTo(watch, v);
+}
+
+// Merges a finished part of a subtree into the level that entered it.
+void Absorb(Level& into, const VertexSet& rim, std::int16_t least, Vertex leastAt) {
+  into.rim = into.rim | rim;
+  if (least < into.least) {
+    into.least = least; // strictly: among equals the one entered first stays
+    into.leastAt = leastAt;
+  }
+}
+
+void RememberLeaf(Vertex parent, Vertex leaf) {
+  Leaves& known = leaves[parent];
+  if (!leavesKnown[parent]) {
+    known = Leaves{{}, {}, UnlimitedCapacity};
+    leavesKnown[parent] = true;
+  }
+  Insert(known.members, leaf);
+  known.rim = known.rim | adjacent[leaf];
+  if (capacity[leaf] < known.least) {
+    known.least = capacity[leaf];
+  }
+}
+
+// Candidate c of the level `at` has no enterable vertex joined to it: entering it only marks it.
+template <typename Watch> void EnterLeaf(Watch& watch, Level& at, Vertex c, std::uint16_t depth) {
+  Mark(watch, c, depth);
+  RememberLeaf(at.vertex, c);
+  Absorb(at, adjacent[c], capacity[c], c);
+}
+
+// Takes, from candidate c on, the run of the scanning vertex's enterable candidates that are
+// known leaves, up to the first that is not, and moves the scan's place `next` there; false
+// when c is not one or a leaf may have gained a way on.
+template <typename Watch> bool TakeLeaves(Watch& watch, Level& at, Vertex c, Vertex& next) {
+  const Vertex v = at.vertex;
+  if (!leavesKnown[v] || !Contains(leaves[v].members, c) || Intersects(leaves[v].rim, enterable)) {
+    return false;
+  }
+  const Leaves& known = leaves[v];
+  VertexSet run{};
+  next = static_cast<Vertex>(sink + 1);
+  std::uint64_t below = (std::uint64_t{1} << (c & 63)) - 1;
+  for (int w = c >> 6; w < VertexSet::WordCount; ++w, below = 0) {
     const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
-    if (open != 0) {
-      return static_cast<Vertex>(w * 64 + __builtin_ctzll(open));
+    const std::uint64_t unknown = open & ~known.members.word[w];
+    if (unknown == 0) {
+      run.word[w] = open;
+      continue;
+    }
+    const std::uint64_t stop = unknown & (0 - unknown);
+    run.word[w] = open & (stop - 1);
+    next = static_cast<Vertex>(w * 64 + __builtin_ctzll(stop));
+    break;
+  }
+  enterable = Without(enterable, run);
+  watch.EnteredAtOnce(run);
+  at.rim = at.rim | known.rim;
+  if (known.least < at.least) {
+    if (known.least < bottleneck) {
+      // The capacities are read only when one of them may lower the bottleneck.
+      for (Vertex leaf = Lowest(run, c); leaf != 0; leaf = Lowest(run, leaf + 1)) {
+        LowerTo(watch, leaf);
+        if (capacity[leaf] < at.least) {
+          at.least = capacity[leaf];
+          at.leastAt = leaf;
+        }
+      }
+    } else {
+      at.leastKnown = false;
+    }
+  }
+  return true;
+}
+
+// Takes the dead component remembered under candidate c, if it still holds.
+template <typename Watch> bool TakeDead(Watch& watch, Level& at, Vertex c) {
+  if (!deadKnown[c]) {
+    return false;
+  }
+  const DeadComponent& component = dead[c];
+  if (!Includes(enterable, component.members) || Intersects(component.rim, enterable)) {
+    return false;
+  }
+  enterable = Without(enterable, component.members);
+  watch.EnteredAtOnce(component.members);
+  if (component.least < bottleneck) {
+    bottleneck = component.least;
+    bottleneckAt = component.leastAt;
+    watch.BottleneckLowered(component.leastAt);
+  }
+  Absorb(at, component.rim | component.members, component.least, component.leastAt);
+  return true;
+}
+
+// Opens the level of v, before v is marked.
+void Push(Vertex v, bool forward, std::uint16_t depth) {
+  Level& at = level[depth];
+  at.vertex = v;
+  at.next = 1;
+  at.forward = forward;
+  at.leastKnown = true;
+  at.least = capacity[v];
+  at.leastAt = v;
+  at.bottleneckBefore = bottleneck;
+  at.bottleneckAtBefore = bottleneckAt;
+  at.enterableBefore = enterable;
+  at.rim = VertexSet{};
+}
+
+// The level at this depth has no candidate left: its subtree is a dead component.
+void Pop(std::uint16_t depth) {
+  const Level& done = level[depth];
+  Level& parent = level[depth - 1];
+  const VertexSet rim = done.rim | adjacent[done.vertex];
+  if (done.leastKnown) {
+    const VertexSet members = Without(done.enterableBefore, enterable);
+    DeadComponent& component = dead[done.vertex];
+    component.members = members;
+    component.rim = Without(rim, members);
+    component.least = done.least;
+    component.leastAt = done.leastAt;
+    deadKnown[done.vertex] = true;
+  }
+  Absorb(parent, rim, done.least, done.leastAt);
+  parent.leastKnown = parent.leastKnown && done.leastKnown;
+}
+
+// Goes on with the scan of the level at this depth until the sink is entered or the scan of
+// the first level ends. The walk keeps its own stack of levels, so the machine's stack does
+// not grow with its depth; each level still checks the room a call of its own would need.
+template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
+  Vertex v = level[depth].vertex;
+  Vertex next = level[depth].next;
+  for (;;) {
+    const Vertex c = LowestOfBoth(adjacent[v], enterable, next);
+    if (c == 0) {
+      if (depth == 1) {
+        routeDepth = 0;
+        return;
+      }
+      Pop(depth--);
+      v = level[depth].vertex;
+      next = level[depth].next;
+      continue;
+    }
+    next = static_cast<Vertex>(c + 1);
+    Level& at = level[depth];
+    if (TakeLeaves(watch, at, c, next) || TakeDead(watch, at, c)) {
+      continue;
+    }
+    // c itself is still enterable: one with an arc to itself is entered as no leaf.
+    if (c != sink && !Intersects(adjacent[c], enterable)) {
+      EnterLeaf(watch, at, c, static_cast<std::uint16_t>(depth + 1));
+      continue;
+    }
+    at.next = next;
+    // A candidate joined both ways is entered by the forward step, which comes first.
+    const bool forward = Contains(link[v], c);
+    Push(c, forward, ++depth);
+    Mark(watch, c, depth);
+    if (c == sink) {
+      break;
+    }
+    v = c;
+    next = 1;
+  }
+  // The levels still active are the route; once the sink is entered no step admits a vertex.
+  pathFound = true;
+  routeDepth = depth;
+  std::int16_t length = 0;
+  for (; depth > 1; --depth) {
+    route[length++] = {level[depth].vertex, level[depth].forward};
+  }
+  routeLength = length;
+}
+
+// The level at which a pass may take up the last one: a pass depends only on which vertices
+// have room, and room only ever shrinks, as a full vertex is never entered. So this pass
+// does all that the last one did up to where it entered the first vertex of its route that
+// is now full. 0 when the pass starts afresh.
+std::uint16_t ResumeDepth() {
+  for (std::uint16_t depth = 2; depth <= routeDepth; ++depth) {
+    if (!Contains(room, level[depth].vertex)) {
+      return depth;
     }
   }
   return 0;
 }
 
-void UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
-
 } // namespace
 
-template <typename Watch> void Augment(Watch& watch, Vertex v) {
-  ++searchDepth;
-  CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + searchDepth, place::Augment);
-  Remove(enterable, v);
-  entryOrder[entryCount++] = v;
-  watch.Entered(v);
-  if (capacity[v] < bottleneck) {
-    bottleneck = capacity[v]; // dead ends count too: nothing raises it again in the pass
-    watch.BottleneckLowered(v);
-  }
-  if (v == sink) {
-    pathFound = true;
+template <typename Watch> void RunPass(Watch& watch) {
+  pathFound = false;
+  routeLength = 0;
+  const std::uint16_t resume = ResumeDepth();
+  if (resume == 0) {
+    enterable = room;
+    bottleneck = UnlimitedCapacity;
+    bottleneckAt = 0;
+    Push(source, true, 1);
+    Mark(watch, source, 1);
+    Augment(watch, 1);
   } else {
-    // A candidate joined both ways is entered by the forward step, which comes first.
-    for (Vertex i = NextCandidate(v, 1); i != 0; i = NextCandidate(v, i + 1)) {
-      const bool forward = Contains(link[v], i);
-      Augment(watch, i);
-      if (pathFound) {
-        route[routeLength++] = {i, forward};
-        break; // once the sink is entered no step admits a vertex any more
-      }
+    const Level& full = level[resume];
+    // What the last pass entered before it: a plain pass enters each of them again.
+    watch.EnteredAtOnce(Without(passRoom, full.enterableBefore));
+    enterable = full.enterableBefore & room;
+    bottleneck = full.bottleneckBefore;
+    bottleneckAt = full.bottleneckAtBefore;
+    if (bottleneckAt != 0) {
+      watch.BottleneckLowered(bottleneckAt);
     }
+    Augment(watch, static_cast<std::uint16_t>(resume - 1));
   }
-  --searchDepth;
+  passRoom = room;
 }
 
 void ClearFlows() {
   room = VertexSet{};
   for (Vertex v = 1; v <= MaxVertex; ++v) {
     flow[v] = 0;
+    deadKnown[v] = false;
+    leavesKnown[v] = false;
   }
+  routeDepth = 0;
   for (Vertex v = 1; v <= sink; ++v) {
     UpdateRoom(v);
   }
 }
 
-template <typename Watch> void RunPass(Watch& watch) {
-  enterable = room;
-  pathFound = false;
-  bottleneck = UnlimitedCapacity;
-  entryCount = 0;
-  routeLength = 0;
-  Augment(watch, source);
-}
-
 template void RunPass<Quiet>(Quiet& watch);
 template void RunPass<Observer>(Observer& watch);
-
-void Augment(Vertex v) {
-  Quiet quiet;
-  Augment(quiet, v);
-}
 
 void RunPass() {
   Quiet quiet;
@@ -89,6 +327,8 @@ void RunPass() {
 // that only when a vertex entered along an arc fills up: against an arc, a flow only falls.
 // So the pass just run repeats, unchanged, until the first of those would fill.
 std::int32_t RepeatsOfPass() {
+  // Every vertex a pass enters has a capacity of at least 1, which sets the bottleneck.
+  assert(bottleneck >= 1);
   std::int32_t repeats = UnlimitedCapacity; // the sink is on every route and fills by then
   for (std::int16_t step = 0; step < routeLength; ++step) {
     if (route[step].forward) {
