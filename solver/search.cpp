@@ -61,6 +61,8 @@ DeadComponent dead[MaxVertex + 1];
 bool deadKnown[MaxVertex + 1];
 Leaves leaves[MaxVertex + 1];
 bool leavesKnown[MaxVertex + 1];
+// Every vertex that is a remembered leaf or has a dead component remembered under it.
+VertexSet remembered;
 Level level[MaxVertex + 1]; // level[d] is the d-th active level of the walk, from 1
 // The levels of the last pass, its route, when it reached the sink (the sink's included);
 // 0 when it did not, or no pass has run since the flows were cleared.
@@ -102,17 +104,11 @@ void RememberLeaf(Vertex parent, Vertex leaf) {
     leavesKnown[parent] = true;
   }
   Insert(known.members, leaf);
+  Insert(remembered, leaf);
   known.rim = known.rim | adjacent[leaf];
   if (capacity[leaf] < known.least) {
     known.least = capacity[leaf];
   }
-}
-
-// Candidate c of the level `at` has no enterable vertex joined to it: entering it only marks it.
-template <typename Watch> void EnterLeaf(Watch& watch, Level& at, Vertex c, std::uint16_t depth) {
-  Mark(watch, c, depth);
-  RememberLeaf(at.vertex, c);
-  Absorb(at, adjacent[c], capacity[c], c);
 }
 
 // Takes, from candidate c on, the run of the scanning vertex's enterable candidates that are
@@ -144,12 +140,17 @@ template <typename Watch> bool TakeLeaves(Watch& watch, Level& at, Vertex c, Ver
   at.rim = at.rim | known.rim;
   if (known.least < at.least) {
     if (known.least < bottleneck) {
-      // The capacities are read only when one of them may lower the bottleneck.
-      for (Vertex leaf = Lowest(run, c); leaf != 0; leaf = Lowest(run, leaf + 1)) {
-        LowerTo(watch, leaf);
-        if (capacity[leaf] < at.least) {
-          at.least = capacity[leaf];
-          at.leastAt = leaf;
+      // The capacities are read only when one of them may lower the bottleneck, and only
+      // until none further on can lower it or the level's least.
+      for (int w = c >> 6; w < VertexSet::WordCount && known.least < at.least; ++w) {
+        for (std::uint64_t bits = run.word[w]; bits != 0 && known.least < at.least;
+             bits &= bits - 1) {
+          const auto leaf = static_cast<Vertex>(w * 64 + __builtin_ctzll(bits));
+          LowerTo(watch, leaf);
+          if (capacity[leaf] < at.least) {
+            at.least = capacity[leaf];
+            at.leastAt = leaf;
+          }
         }
       }
     } else {
@@ -198,6 +199,11 @@ void Push(Vertex v, bool forward, std::uint16_t depth) {
 void Pop(std::uint16_t depth) {
   const Level& done = level[depth];
   Level& parent = level[depth - 1];
+  if (IsEmpty(done.rim)) { // it entered nothing: a leaf
+    RememberLeaf(parent.vertex, done.vertex);
+    Absorb(parent, adjacent[done.vertex], done.least, done.vertex);
+    return;
+  }
   const VertexSet rim = done.rim | adjacent[done.vertex];
   if (done.leastKnown) {
     const VertexSet members = Without(done.enterableBefore, enterable);
@@ -207,6 +213,7 @@ void Pop(std::uint16_t depth) {
     component.least = done.least;
     component.leastAt = done.leastAt;
     deadKnown[done.vertex] = true;
+    Insert(remembered, done.vertex);
   }
   Absorb(parent, rim, done.least, done.leastAt);
   parent.leastKnown = parent.leastKnown && done.leastKnown;
@@ -232,12 +239,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     }
     next = static_cast<Vertex>(c + 1);
     Level& at = level[depth];
-    if (TakeLeaves(watch, at, c, next) || TakeDead(watch, at, c)) {
-      continue;
-    }
-    // c itself is still enterable: one with an arc to itself is entered as no leaf.
-    if (c != sink && !Intersects(adjacent[c], enterable)) {
-      EnterLeaf(watch, at, c, static_cast<std::uint16_t>(depth + 1));
+    if (Contains(remembered, c) && (TakeLeaves(watch, at, c, next) || TakeDead(watch, at, c))) {
       continue;
     }
     at.next = next;
@@ -309,6 +311,7 @@ void ClearFlows() {
     deadKnown[v] = false;
     leavesKnown[v] = false;
   }
+  remembered = VertexSet{};
   routeDepth = 0;
   for (Vertex v = 1; v <= sink; ++v) {
     UpdateRoom(v);
