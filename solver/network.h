@@ -20,14 +20,12 @@ struct VertexSet {
 };
 static_assert(VertexSet::WordCount * 64 > MaxVertex);
 
-inline bool Contains(const VertexSet& set, Vertex v) {
+inline bool Contains(const VertexSet& set, int v) {
   return (set.word[v >> 6] >> (v & 63) & 1U) != 0;
 }
-inline void Insert(VertexSet& set, Vertex v) { set.word[v >> 6] |= std::uint64_t{1} << (v & 63); }
-inline void Remove(VertexSet& set, Vertex v) {
-  set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63));
-}
-inline void Assign(VertexSet& set, Vertex v, bool member) {
+inline void Insert(VertexSet& set, int v) { set.word[v >> 6] |= std::uint64_t{1} << (v & 63); }
+inline void Remove(VertexSet& set, int v) { set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63)); }
+inline void Assign(VertexSet& set, int v, bool member) {
   const std::uint64_t bit = std::uint64_t{1} << (v & 63);
   std::uint64_t& word = set.word[v >> 6];
   word = member ? word | bit : word & ~bit;
@@ -67,18 +65,17 @@ inline bool operator==(const VertexSet& a, const VertexSet& b) {
 }
 // The lowest vertex from `from` on that is in both sets; 0 when there is none. Reads the
 // words only up to the first that holds one.
-inline Vertex LowestOfBoth(const VertexSet& a, const VertexSet& b, int from) {
+inline int LowestOfBoth(const VertexSet& a, const VertexSet& b, int from) {
   int w = from >> 6;
   std::uint64_t below = (std::uint64_t{1} << (from & 63)) - 1;
   for (; w < VertexSet::WordCount; ++w, below = 0) {
     const std::uint64_t rest = a.word[w] & b.word[w] & ~below;
     if (rest != 0) {
-      return static_cast<Vertex>(w * 64 + __builtin_ctzll(rest));
+      return w * 64 + __builtin_ctzll(rest);
     }
   }
   return 0;
 }
-inline Vertex Lowest(const VertexSet& set, int from) { return LowestOfBoth(set, set, from); }
 
 // How many of the program's calls are active while a routine runs, itself included: the
 // entry, then the routines it calls, then one more for each level of the search.

@@ -114,14 +114,14 @@ void RememberLeaf(Vertex parent, Vertex leaf) {
 // Takes, from candidate c on, the run of the scanning vertex's enterable candidates that are
 // known leaves, up to the first that is not, and moves the scan's place `next` there; false
 // when c is not one or a leaf may have gained a way on.
-template <typename Watch> bool TakeLeaves(Watch& watch, Level& at, Vertex c, Vertex& next) {
+template <typename Watch> bool TakeLeaves(Watch& watch, Level& at, Vertex c, int& next) {
   const Vertex v = at.vertex;
   if (!leavesKnown[v] || !Contains(leaves[v].members, c) || Intersects(leaves[v].rim, enterable)) {
     return false;
   }
   const Leaves& known = leaves[v];
   VertexSet run{};
-  next = static_cast<Vertex>(sink + 1);
+  next = sink + 1;
   std::uint64_t below = (std::uint64_t{1} << (c & 63)) - 1;
   for (int w = c >> 6; w < VertexSet::WordCount; ++w, below = 0) {
     const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
@@ -132,7 +132,7 @@ template <typename Watch> bool TakeLeaves(Watch& watch, Level& at, Vertex c, Ver
     }
     const std::uint64_t stop = unknown & (0 - unknown);
     run.word[w] = open & (stop - 1);
-    next = static_cast<Vertex>(w * 64 + __builtin_ctzll(stop));
+    next = w * 64 + __builtin_ctzll(stop);
     break;
   }
   enterable = Without(enterable, run);
@@ -181,8 +181,7 @@ template <typename Watch> bool TakeDead(Watch& watch, Level& at, Vertex c) {
 }
 
 // Opens the level of v, before v is marked.
-void Push(Vertex v, bool forward, std::uint16_t depth) {
-  Level& at = level[depth];
+void Push(Level& at, Vertex v, bool forward) {
   at.vertex = v;
   at.next = 1;
   at.forward = forward;
@@ -195,10 +194,8 @@ void Push(Vertex v, bool forward, std::uint16_t depth) {
   at.rim = VertexSet{};
 }
 
-// The level at this depth has no candidate left: its subtree is a dead component.
-void Pop(std::uint16_t depth) {
-  const Level& done = level[depth];
-  Level& parent = level[depth - 1];
+// The level `done` has no candidate left: its subtree is a dead component.
+void Pop(const Level& done, Level& parent) {
   if (IsEmpty(done.rim)) { // it entered nothing: a leaf
     RememberLeaf(parent.vertex, done.vertex);
     Absorb(parent, adjacent[done.vertex], done.least, done.vertex);
@@ -223,30 +220,36 @@ void Pop(std::uint16_t depth) {
 // the first level ends. The walk keeps its own stack of levels, so the machine's stack does
 // not grow with its depth; each level still checks the room a call of its own would need.
 template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
-  Vertex v = level[depth].vertex;
-  Vertex next = level[depth].next;
+  Level* at = &level[depth];
+  int v = at->vertex;
+  int next = at->next;
   for (;;) {
-    const Vertex c = LowestOfBoth(adjacent[v], enterable, next);
+    const int c = LowestOfBoth(adjacent[v], enterable, next);
     if (c == 0) {
       if (depth == 1) {
         routeDepth = 0;
         return;
       }
-      Pop(depth--);
-      v = level[depth].vertex;
-      next = level[depth].next;
+      Pop(*at, at[-1]);
+      --at;
+      --depth;
+      v = at->vertex;
+      next = at->next;
       continue;
     }
-    next = static_cast<Vertex>(c + 1);
-    Level& at = level[depth];
-    if (Contains(remembered, c) && (TakeLeaves(watch, at, c, next) || TakeDead(watch, at, c))) {
+    const auto candidate = static_cast<Vertex>(c);
+    next = c + 1;
+    if (Contains(remembered, c) &&
+        (TakeLeaves(watch, *at, candidate, next) || TakeDead(watch, *at, candidate))) {
       continue;
     }
-    at.next = next;
+    at->next = static_cast<Vertex>(next);
     // A candidate joined both ways is entered by the forward step, which comes first.
     const bool forward = Contains(link[v], c);
-    Push(c, forward, ++depth);
-    Mark(watch, c, depth);
+    ++at;
+    ++depth;
+    Push(*at, candidate, forward);
+    Mark(watch, candidate, depth);
     if (c == sink) {
       break;
     }
@@ -257,8 +260,8 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
   pathFound = true;
   routeDepth = depth;
   std::int16_t length = 0;
-  for (; depth > 1; --depth) {
-    route[length++] = {level[depth].vertex, level[depth].forward};
+  for (; at > &level[1]; --at) {
+    route[length++] = {at->vertex, at->forward};
   }
   routeLength = length;
 }
@@ -286,7 +289,7 @@ template <typename Watch> void RunPass(Watch& watch) {
     enterable = room;
     bottleneck = UnlimitedCapacity;
     bottleneckAt = 0;
-    Push(source, true, 1);
+    Push(level[1], source, true);
     Mark(watch, source, 1);
     Augment(watch, 1);
   } else {
