@@ -42,19 +42,28 @@ struct Leaves {
   std::int16_t least; // the smallest capacity among the members
 };
 
-// One level of the walk: a vertex it entered and has not left. The scan's place, and what
-// follows it, stand as they were when the level entered the next one.
+// What the pass entered, in its order: one vertex, the dead component remembered under it,
+// or a run of leaves of it.
+enum class Taken : std::uint8_t { Alone, Component, Leaves };
+struct Entry {
+  Vertex vertex;
+  Taken taken;
+  std::uint8_t run; // for a run of leaves: its place in `runs`
+};
+
+// One level of the walk: a vertex it entered and has not left, its scan's place as it stood
+// when the level entered the next one.
 struct Level {
   Vertex vertex;
-  Vertex next;     // the place in the scan: the lowest candidate not yet examined
-  bool forward;    // entered along an arc, not against one
-  bool leastKnown; // least and leastAt are exact (a run of leaves may leave them unread)
-  std::int16_t least;
-  Vertex leastAt;
+  Vertex next;                   // the lowest candidate not yet examined
+  bool forward;                  // entered along an arc, not against one
+  bool closed;                   // left: a dead component not yet remembered
+  std::uint8_t firstEntry;       // its own entry in the log
+  std::uint8_t endEntry;         // once closed: one past the last entry of its subtree
+  std::uint8_t firstRun;         // the runs of leaves taken before it
   std::int16_t bottleneckBefore; // the pass's bottleneck as the vertex was entered
   Vertex bottleneckAtBefore;     // and the vertex that had set it, 0 for none
   VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
-  VertexSet rim; // holds every vertex an arc joins to a vertex of the subtree but its own
 };
 
 DeadComponent dead[MaxVertex + 1];
@@ -63,7 +72,15 @@ Leaves leaves[MaxVertex + 1];
 bool leavesKnown[MaxVertex + 1];
 // Every vertex that is a remembered leaf or has a dead component remembered under it.
 VertexSet remembered;
-Level level[MaxVertex + 1]; // level[d] is the d-th active level of the walk, from 1
+
+// The log of the pass. Every entry takes at least one vertex, so a pass makes at most
+// MaxVertex entries and runs.
+Entry entries[MaxVertex];
+int entryCount = 0;
+VertexSet runs[MaxVertex];
+int runCount = 0;
+// level[d] is the d-th active level of the walk, from 1; one more stands above the deepest.
+Level level[MaxVertex + 2];
 // The levels of the last pass, its route, when it reached the sink (the sink's included);
 // 0 when it did not, or no pass has run since the flows were cleared.
 std::uint16_t routeDepth = 0;
@@ -80,21 +97,61 @@ template <typename Watch> void LowerTo(Watch& watch, Vertex v) {
   }
 }
 
+void Log(Vertex v, Taken taken, int run = 0) {
+  entries[entryCount++] = {v, taken, static_cast<std::uint8_t>(run)};
+}
+
+// Remembers the dead component of a closed level from its entries in the log.
+void Remember(const Level& done) {
+  DeadComponent component{{}, {}, UnlimitedCapacity, 0};
+  VertexSet rim{};
+  auto consider = [&](std::int16_t least, Vertex at) {
+    if (least < component.least) {
+      component.least = least; // strictly: among equals the one entered first stays
+      component.leastAt = at;
+    }
+  };
+  for (int e = done.firstEntry; e < done.endEntry; ++e) {
+    const Entry& entry = entries[e];
+    switch (entry.taken) {
+    case Taken::Alone:
+      Insert(component.members, entry.vertex);
+      rim = rim | adjacent[entry.vertex];
+      consider(capacity[entry.vertex], entry.vertex);
+      break;
+    case Taken::Component: {
+      const DeadComponent& inner = dead[entry.vertex];
+      component.members = component.members | inner.members;
+      rim = rim | inner.rim;
+      consider(inner.least, inner.leastAt);
+      break;
+    }
+    case Taken::Leaves: {
+      const VertexSet& run = runs[entry.run];
+      component.members = component.members | run;
+      rim = rim | leaves[entry.vertex].rim; // of every leaf known there: enough
+      for (int w = 0; w < VertexSet::WordCount; ++w) {
+        for (std::uint64_t bits = run.word[w]; bits != 0; bits &= bits - 1) {
+          const auto leaf = static_cast<Vertex>(w * 64 + __builtin_ctzll(bits));
+          consider(capacity[leaf], leaf);
+        }
+      }
+      break;
+    }
+    }
+  }
+  component.rim = Without(rim, component.members);
+  dead[done.vertex] = component;
+  deadKnown[done.vertex] = true;
+  Insert(remembered, done.vertex);
+}
+
 // Marks v entered at this depth of the walk, as a call of its own would.
 template <typename Watch> void Mark(Watch& watch, Vertex v, std::uint16_t depth) {
   CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + depth, place::Augment);
   Remove(enterable, v);
   watch.Entered(v);
   LowerTo(watch, v);
-}
-
-// Merges a finished part of a subtree into the level that entered it.
-void Absorb(Level& into, const VertexSet& rim, std::int16_t least, Vertex leastAt) {
-  into.rim = into.rim | rim;
-  if (least < into.least) {
-    into.least = least; // strictly: among equals the one entered first stays
-    into.leastAt = leastAt;
-  }
 }
 
 void RememberLeaf(Vertex parent, Vertex leaf) {
@@ -111,16 +168,16 @@ void RememberLeaf(Vertex parent, Vertex leaf) {
   }
 }
 
-// Takes, from candidate c on, the run of the scanning vertex's enterable candidates that are
-// known leaves, up to the first that is not, and moves the scan's place `next` there; false
-// when c is not one or a leaf may have gained a way on.
-template <typename Watch> bool TakeLeaves(Watch& watch, Level& at, Vertex c, int& next) {
-  const Vertex v = at.vertex;
+// Takes, from candidate c on, the run of v's enterable candidates that are known leaves, up
+// to the first that is not, and moves the scan's place `next` there; false when c is not
+// one or a leaf may have gained a way on.
+template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, Vertex c, int& next) {
   if (!leavesKnown[v] || !Contains(leaves[v].members, c) || Intersects(leaves[v].rim, enterable)) {
     return false;
   }
   const Leaves& known = leaves[v];
-  VertexSet run{};
+  VertexSet& run = runs[runCount];
+  run = VertexSet{};
   next = sink + 1;
   std::uint64_t below = (std::uint64_t{1} << (c & 63)) - 1;
   for (int w = c >> 6; w < VertexSet::WordCount; ++w, below = 0) {
@@ -137,31 +194,20 @@ template <typename Watch> bool TakeLeaves(Watch& watch, Level& at, Vertex c, int
   }
   enterable = Without(enterable, run);
   watch.EnteredAtOnce(run);
-  at.rim = at.rim | known.rim;
-  if (known.least < at.least) {
-    if (known.least < bottleneck) {
-      // The capacities are read only when one of them may lower the bottleneck, and only
-      // until none further on can lower it or the level's least.
-      for (int w = c >> 6; w < VertexSet::WordCount && known.least < at.least; ++w) {
-        for (std::uint64_t bits = run.word[w]; bits != 0 && known.least < at.least;
-             bits &= bits - 1) {
-          const auto leaf = static_cast<Vertex>(w * 64 + __builtin_ctzll(bits));
-          LowerTo(watch, leaf);
-          if (capacity[leaf] < at.least) {
-            at.least = capacity[leaf];
-            at.leastAt = leaf;
-          }
-        }
-      }
-    } else {
-      at.leastKnown = false;
+  Log(v, Taken::Leaves, runCount++);
+  // The capacities are read only when one of them may lower the bottleneck, and only until
+  // none further on can.
+  for (int w = c >> 6; w < VertexSet::WordCount && known.least < bottleneck; ++w) {
+    for (std::uint64_t bits = run.word[w]; bits != 0 && known.least < bottleneck;
+         bits &= bits - 1) {
+      LowerTo(watch, static_cast<Vertex>(w * 64 + __builtin_ctzll(bits)));
     }
   }
   return true;
 }
 
 // Takes the dead component remembered under candidate c, if it still holds.
-template <typename Watch> bool TakeDead(Watch& watch, Level& at, Vertex c) {
+template <typename Watch> bool TakeDead(Watch& watch, Vertex c) {
   if (!deadKnown[c]) {
     return false;
   }
@@ -171,49 +217,44 @@ template <typename Watch> bool TakeDead(Watch& watch, Level& at, Vertex c) {
   }
   enterable = Without(enterable, component.members);
   watch.EnteredAtOnce(component.members);
+  Log(c, Taken::Component);
   if (component.least < bottleneck) {
     bottleneck = component.least;
     bottleneckAt = component.leastAt;
     watch.BottleneckLowered(component.leastAt);
   }
-  Absorb(at, component.rim | component.members, component.least, component.leastAt);
   return true;
 }
 
-// Opens the level of v, before v is marked.
+// Opens the level of v, before v is marked. A level closed at this depth before is a dead
+// component of the level below, which is still open: it is remembered now.
 void Push(Level& at, Vertex v, bool forward) {
+  if (at.closed) {
+    Remember(at);
+  }
   at.vertex = v;
   at.next = 1;
   at.forward = forward;
-  at.leastKnown = true;
-  at.least = capacity[v];
-  at.leastAt = v;
+  at.closed = false;
+  at.firstEntry = static_cast<std::uint8_t>(entryCount);
+  at.firstRun = static_cast<std::uint8_t>(runCount);
   at.bottleneckBefore = bottleneck;
   at.bottleneckAtBefore = bottleneckAt;
   at.enterableBefore = enterable;
-  at.rim = VertexSet{};
+  Log(v, Taken::Alone);
 }
 
-// The level `done` has no candidate left: its subtree is a dead component.
-void Pop(const Level& done, Level& parent) {
-  if (IsEmpty(done.rim)) { // it entered nothing: a leaf
+// The level `done` has no candidate left: its subtree is a dead component, remembered only
+// once it is known to be no part of a larger one. A level that entered nothing is a leaf of
+// the one below.
+void Pop(Level& done, Level& parent) {
+  (&done)[1].closed = false; // a part of this component
+  if (entryCount == done.firstEntry + 1) {
     RememberLeaf(parent.vertex, done.vertex);
-    Absorb(parent, adjacent[done.vertex], done.least, done.vertex);
     return;
   }
-  const VertexSet rim = done.rim | adjacent[done.vertex];
-  if (done.leastKnown) {
-    const VertexSet members = Without(done.enterableBefore, enterable);
-    DeadComponent& component = dead[done.vertex];
-    component.members = members;
-    component.rim = Without(rim, members);
-    component.least = done.least;
-    component.leastAt = done.leastAt;
-    deadKnown[done.vertex] = true;
-    Insert(remembered, done.vertex);
-  }
-  Absorb(parent, rim, done.least, done.leastAt);
-  parent.leastKnown = parent.leastKnown && done.leastKnown;
+  done.closed = true;
+  done.endEntry = static_cast<std::uint8_t>(entryCount);
 }
 
 // Goes on with the scan of the level at this depth until the sink is entered or the scan of
@@ -227,6 +268,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     const int c = LowestOfBoth(adjacent[v], enterable, next);
     if (c == 0) {
       if (depth == 1) {
+        at[1].closed = false; // the pass fails: nothing more to learn from it
         routeDepth = 0;
         return;
       }
@@ -239,8 +281,8 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     }
     const auto candidate = static_cast<Vertex>(c);
     next = c + 1;
-    if (Contains(remembered, c) &&
-        (TakeLeaves(watch, *at, candidate, next) || TakeDead(watch, *at, candidate))) {
+    if (Contains(remembered, c) && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
+                                    TakeDead(watch, candidate))) {
       continue;
     }
     at->next = static_cast<Vertex>(next);
@@ -289,13 +331,19 @@ template <typename Watch> void RunPass(Watch& watch) {
     enterable = room;
     bottleneck = UnlimitedCapacity;
     bottleneckAt = 0;
+    entryCount = 0;
+    runCount = 0;
+    level[1].closed = false;
     Push(level[1], source, true);
     Mark(watch, source, 1);
     Augment(watch, 1);
   } else {
+    // What the last pass entered before the full vertex: a plain pass enters each again.
     const Level& full = level[resume];
-    // What the last pass entered before it: a plain pass enters each of them again.
-    watch.EnteredAtOnce(Without(passRoom, full.enterableBefore));
+    const VertexSet before = Without(passRoom, full.enterableBefore);
+    entryCount = full.firstEntry;
+    runCount = full.firstRun;
+    watch.EnteredAtOnce(before);
     enterable = full.enterableBefore & room;
     bottleneck = full.bottleneckBefore;
     bottleneckAt = full.bottleneckAtBefore;
@@ -316,6 +364,9 @@ void ClearFlows() {
   }
   remembered = VertexSet{};
   routeDepth = 0;
+  for (Level& at : level) {
+    at.closed = false;
+  }
   for (Vertex v = 1; v <= sink; ++v) {
     UpdateRoom(v);
   }
