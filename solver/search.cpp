@@ -67,9 +67,9 @@ struct Level {
 };
 
 DeadComponent dead[MaxVertex + 1];
-bool deadKnown[MaxVertex + 1];
+VertexSet deadKnown; // the vertices with a dead component remembered under them
 Leaves leaves[MaxVertex + 1];
-bool leavesKnown[MaxVertex + 1];
+VertexSet leavesKnown; // the vertices with leaves remembered
 // Every vertex that is a remembered leaf or has a dead component remembered under it.
 VertexSet remembered;
 
@@ -142,7 +142,7 @@ void Remember(const Level& done) {
   }
   component.rim = Without(rim, component.members);
   dead[done.vertex] = component;
-  deadKnown[done.vertex] = true;
+  Insert(deadKnown, done.vertex);
   Insert(remembered, done.vertex);
 }
 
@@ -156,9 +156,9 @@ template <typename Watch> void Mark(Watch& watch, Vertex v, std::uint16_t depth)
 
 void RememberLeaf(Vertex parent, Vertex leaf) {
   Leaves& known = leaves[parent];
-  if (!leavesKnown[parent]) {
+  if (!Contains(leavesKnown, parent)) {
     known = Leaves{{}, {}, UnlimitedCapacity};
-    leavesKnown[parent] = true;
+    Insert(leavesKnown, parent);
   }
   Insert(known.members, leaf);
   Insert(remembered, leaf);
@@ -172,7 +172,8 @@ void RememberLeaf(Vertex parent, Vertex leaf) {
 // to the first that is not, and moves the scan's place `next` there; false when c is not
 // one or a leaf may have gained a way on.
 template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, Vertex c, int& next) {
-  if (!leavesKnown[v] || !Contains(leaves[v].members, c) || Intersects(leaves[v].rim, enterable)) {
+  if (!Contains(leavesKnown, v) || !Contains(leaves[v].members, c) ||
+      Intersects(leaves[v].rim, enterable)) {
     return false;
   }
   const Leaves& known = leaves[v];
@@ -208,7 +209,7 @@ template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, Vertex c, int&
 
 // Takes the dead component remembered under candidate c, if it still holds.
 template <typename Watch> bool TakeDead(Watch& watch, Vertex c) {
-  if (!deadKnown[c]) {
+  if (!Contains(deadKnown, c)) {
     return false;
   }
   const DeadComponent& component = dead[c];
@@ -265,7 +266,20 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
   int v = at->vertex;
   int next = at->next;
   for (;;) {
-    const int c = LowestOfBoth(adjacent[v], enterable, next);
+    // The lowest enterable candidate from next on, and whether a shortcut may take it.
+    int c = 0;
+    bool known = false;
+    {
+      std::uint64_t below = (std::uint64_t{1} << (next & 63)) - 1;
+      for (int w = next >> 6; w < VertexSet::WordCount; ++w, below = 0) {
+        const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
+        if (open != 0) {
+          c = w * 64 + __builtin_ctzll(open);
+          known = (remembered.word[w] & open & (0 - open)) != 0;
+          break;
+        }
+      }
+    }
     if (c == 0) {
       if (depth == 1) {
         at[1].closed = false; // the pass fails: nothing more to learn from it
@@ -281,8 +295,8 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     }
     const auto candidate = static_cast<Vertex>(c);
     next = c + 1;
-    if (Contains(remembered, c) && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
-                                    TakeDead(watch, candidate))) {
+    if (known && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
+                  TakeDead(watch, candidate))) {
       continue;
     }
     at->next = static_cast<Vertex>(next);
@@ -359,14 +373,11 @@ void ClearFlows() {
   room = VertexSet{};
   for (Vertex v = 1; v <= MaxVertex; ++v) {
     flow[v] = 0;
-    deadKnown[v] = false;
-    leavesKnown[v] = false;
   }
+  deadKnown = VertexSet{};
+  leavesKnown = VertexSet{};
   remembered = VertexSet{};
-  routeDepth = 0;
-  for (Level& at : level) {
-    at.closed = false;
-  }
+  routeDepth = 0; // every pass leaves no level closed
   for (Vertex v = 1; v <= sink; ++v) {
     UpdateRoom(v);
   }
