@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "solver/network.h"
+#include "solver/search.h"
 #include "tests/support/hard_inputs.h"
 #include "tests/support/plain_search.h"
 #include "textio/failure_stop.h"

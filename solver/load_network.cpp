@@ -52,10 +52,7 @@ template <typename Watch> void LoadNetwork(Watch& watch) {
     CheckFileResult(place::ReadCapacity);
   }
 
-  for (Vertex v = 0; v <= MaxVertex; ++v) {
-    link[v] = VertexSet{};
-    adjacent[v] = VertexSet{};
-  }
+  ClearLinks();
   for (Vertex v = 2; v < firstLast; ++v) {
     const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
     CheckFileResult(place::ReadArcCount);

@@ -12,13 +12,4 @@ std::int32_t flow[MaxVertex + 1] = {};
 VertexSet link[MaxVertex + 1] = {};
 VertexSet adjacent[MaxVertex + 1] = {};
 
-bool pathFound = false;
-std::int16_t bottleneck = 0;
-VertexSet room = {};
-VertexSet enterable = {};
-Vertex entryOrder[MaxVertex] = {};
-std::int16_t entryCount = 0;
-RouteStep route[MaxVertex] = {};
-std::int16_t routeLength = 0;
-
 } // namespace velk

@@ -20,17 +20,61 @@ struct VertexSet {
 };
 static_assert(VertexSet::WordCount * 64 > MaxVertex);
 
-inline bool Contains(const VertexSet& set, Vertex v) {
+inline bool Contains(const VertexSet& set, int v) {
   return (set.word[v >> 6] >> (v & 63) & 1U) != 0;
 }
-inline void Insert(VertexSet& set, Vertex v) { set.word[v >> 6] |= std::uint64_t{1} << (v & 63); }
-inline void Remove(VertexSet& set, Vertex v) {
-  set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63));
-}
-inline void Assign(VertexSet& set, Vertex v, bool member) {
+inline void Insert(VertexSet& set, int v) { set.word[v >> 6] |= std::uint64_t{1} << (v & 63); }
+inline void Remove(VertexSet& set, int v) { set.word[v >> 6] &= ~(std::uint64_t{1} << (v & 63)); }
+inline void Assign(VertexSet& set, int v, bool member) {
   const std::uint64_t bit = std::uint64_t{1} << (v & 63);
   std::uint64_t& word = set.word[v >> 6];
   word = member ? word | bit : word & ~bit;
+}
+inline VertexSet operator&(const VertexSet& a, const VertexSet& b) {
+  VertexSet both;
+  for (int w = 0; w < VertexSet::WordCount; ++w) {
+    both.word[w] = a.word[w] & b.word[w];
+  }
+  return both;
+}
+inline VertexSet operator|(const VertexSet& a, const VertexSet& b) {
+  VertexSet either;
+  for (int w = 0; w < VertexSet::WordCount; ++w) {
+    either.word[w] = a.word[w] | b.word[w];
+  }
+  return either;
+}
+// The members of a that are not in b.
+inline VertexSet Without(const VertexSet& a, const VertexSet& b) {
+  VertexSet rest;
+  for (int w = 0; w < VertexSet::WordCount; ++w) {
+    rest.word[w] = a.word[w] & ~b.word[w];
+  }
+  return rest;
+}
+inline bool IsEmpty(const VertexSet& set) {
+  return (set.word[0] | set.word[1] | set.word[2] | set.word[3]) == 0;
+}
+static_assert(VertexSet::WordCount == 4);
+inline bool Intersects(const VertexSet& a, const VertexSet& b) { return !IsEmpty(a & b); }
+inline bool Includes(const VertexSet& set, const VertexSet& part) {
+  return IsEmpty(Without(part, set));
+}
+inline bool operator==(const VertexSet& a, const VertexSet& b) {
+  return IsEmpty(Without(a, b)) && IsEmpty(Without(b, a));
+}
+// The lowest vertex from `from` on that is in both sets; 0 when there is none. Reads the
+// words only up to the first that holds one.
+inline int LowestOfBoth(const VertexSet& a, const VertexSet& b, int from) {
+  int w = from >> 6;
+  std::uint64_t below = (std::uint64_t{1} << (from & 63)) - 1;
+  for (; w < VertexSet::WordCount; ++w, below = 0) {
+    const std::uint64_t rest = a.word[w] & b.word[w] & ~below;
+    if (rest != 0) {
+      return w * 64 + __builtin_ctzll(rest);
+    }
+  }
+  return 0;
 }
 
 // How many of the program's calls are active while a routine runs, itself included: the
@@ -51,56 +95,25 @@ extern std::int16_t capacity[MaxVertex + 1];
 extern std::int32_t flow[MaxVertex + 1];
 // link[a] holds b when an arc leads from a to b. adjacent[a] holds every vertex that an arc
 // joins to a, in either direction: the candidates of a search step from a. The two are only
-// ever changed together, by AddLink.
+// ever changed together, by ClearLinks and AddLink.
 extern VertexSet link[MaxVertex + 1];
 extern VertexSet adjacent[MaxVertex + 1];
 
+inline void ClearLinks() {
+  for (Vertex v = 0; v <= MaxVertex; ++v) {
+    link[v] = VertexSet{};
+    adjacent[v] = VertexSet{};
+  }
+}
 inline void AddLink(Vertex from, Vertex to) {
   Insert(link[from], to);
   Insert(adjacent[from], to);
   Insert(adjacent[to], from);
 }
 
-// The state of one search pass. Its marks are enterable, which the scan asks, and
-// entryOrder, which holds the vertices entered in their order.
-extern bool pathFound;
-extern std::int16_t bottleneck;
-// The vertices from 1 to sink whose flow is below their capacity: the only ones a pass may
-// enter. A pass changes no flow, so this set holds still while it runs.
-extern VertexSet room;
-// The vertices the current pass may still enter: room, less those it has entered.
-extern VertexSet enterable;
-// The vertices in the order the pass entered them.
-extern Vertex entryOrder[MaxVertex];
-extern std::int16_t entryCount;
-// The route of a pass that reached the sink, sink first: each vertex with the direction of
-// the arc along which the pass entered it.
-struct RouteStep {
-  Vertex vertex;
-  bool forward;
-};
-extern RouteStep route[MaxVertex];
-extern std::int16_t routeLength;
-
 // Reads "velk.in" into the tables. Input the tables cannot hold is refused with
 // failure::LimitExceeded before anything is stored outside them.
 void LoadNetwork();
-// One search pass from v onwards: enters v, then every candidate 1 to sink that is
-// enterable, that an arc joins to v in either direction, in ascending order, until the
-// sink is entered. Lowers bottleneck to the capacity of every vertex it enters.
-void Augment(Vertex v);
-// Sets every flow to 0; every vertex from 1 to sink with a positive capacity has room.
-void ClearFlows();
-// One search pass from the source, with fresh marks and the bottleneck at 30000.
-void RunPass();
-// How many passes in a row, the one just run first, would be exactly this pass.
-std::int32_t RepeatsOfPass();
-// Adds amount to the flow of each vertex the route entered along an arc, subtracts it from
-// each one it entered against an arc.
-void BookRoute(std::int32_t amount);
-// Clears the flows and runs the passes until one fails, booking each pass as often as it
-// would repeat unchanged.
-void Solve();
 // Solves, then writes the result.
 void SolveAndReport();
 // Writes the sink's flow to "velk.out": only now is the file created.

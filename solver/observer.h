@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "solver/network.h"
+#include "solver/search.h"
 
 // A watch on a run of the core: what the loader read, and what each computed pass did.
 // The loader and the search are templates over their watch, instantiated for two: Quiet,
@@ -27,7 +27,8 @@ public:
   virtual void Entered(Vertex v) = 0;
   // The pass took these vertices in one step, each of which a plain search enters one by one.
   virtual void EnteredAtOnce(const VertexSet& vertices) = 0;
-  // The bottleneck fell to the capacity of v.
+  // The bottleneck fell to the capacity of v. After vertices taken in one step, v is one of
+  // them at which a plain search lowered it, at least the last such.
   virtual void BottleneckLowered(Vertex v) = 0;
   // A computed pass ended, before anything is booked: pathFound, bottleneck and the route
   // say what it found; it is booked `repeats` times in a row (0 when it failed).

@@ -3,6 +3,7 @@
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/places.h"
+#include "solver/search.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
 

@@ -186,6 +186,25 @@ TEST_F(ProgramTest, ALongerOlderResultFileIsReplaced) {
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
 }
 
+// A chain through every vertex, 1, 2, ..., 203: the search goes 203 levels deep, and the
+// machine's stack does not grow with them: 22 KiB in all are enough for the run.
+TEST_F(ProgramTest, TheDeepestSearchNeedsLittleStack) {
+  if (!Found("prlimit")) {
+    GTEST_SKIP() << "prlimit is not installed";
+  }
+  std::string chain = "1 199 1";
+  for (int middle = 0; middle < 199; ++middle) {
+    chain += " 30000";
+  }
+  for (int node = 2; node <= 201; ++node) { // the first vertex, then each middle one
+    chain += " 1 " + std::to_string(node);
+  }
+  WriteFile(dir / "velk.in", chain);
+  const Outcome outcome = Run({"prlimit", "--stack=22528"});
+  EXPECT_EQ(outcome.status, 0) << outcome.standardOutput;
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "30000\r\n");
+}
+
 TEST_F(ProgramTest, FailuresBeforeTheResultKeepTheOldResultFile) {
   const struct {
     const char* name;

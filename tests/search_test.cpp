@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "solver/network.h"
+#include "solver/observer.h"
+#include "solver/search.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/hard_inputs.h"
 #include "tests/support/plain_search.h"
@@ -15,6 +17,124 @@
 namespace {
 
 using Vertices = std::vector<int>;
+
+Vertices Members(const velk::VertexSet& set) {
+  Vertices members;
+  for (int v = 1; v <= velk::MaxVertex; ++v) {
+    if (velk::Contains(set, static_cast<velk::Vertex>(v))) {
+      members.push_back(v);
+    }
+  }
+  return members;
+}
+
+// The route from the source on, a backward entry shown negative.
+Vertices Route() {
+  Vertices route{velk::source};
+  for (int step = velk::routeLength - 1; step >= 0; --step) {
+    const velk::RouteStep& s = velk::route[step];
+    route.push_back(s.forward ? s.vertex : -s.vertex);
+  }
+  return route;
+}
+
+// What each computed pass showed its watch: the vertices it entered, one by one or many in
+// one step, and where the bottleneck fell, in the order they came.
+struct Recorder : velk::Observer {
+  struct Event {
+    Vertices entered; // one vertex, or those taken in one step, ascending
+    bool atOnce = false;
+    int lowered = 0; // or the vertex at which the bottleneck fell
+  };
+  struct Pass {
+    std::vector<Event> events;
+    std::int32_t repeats = 0;
+    bool pathFound = false;
+    std::int16_t bottleneck = 0;
+    Vertices route;
+  };
+  std::vector<Pass> passes{1};
+
+  void NumberRead(velk::Reading /*what*/, velk::Vertex /*vertex*/,
+                  std::int32_t /*value*/) override {}
+  void Entered(velk::Vertex v) override { passes.back().events.push_back({{v}, false, 0}); }
+  void EnteredAtOnce(const velk::VertexSet& vertices) override {
+    passes.back().events.push_back({Members(vertices), true, 0});
+  }
+  void BottleneckLowered(velk::Vertex v) override {
+    passes.back().events.push_back({{}, false, v});
+  }
+  void PassEnded(std::int32_t repeats) override {
+    Pass& pass = passes.back();
+    pass.repeats = repeats;
+    pass.pathFound = velk::pathFound;
+    pass.bottleneck = velk::bottleneck;
+    pass.route = velk::pathFound ? Route() : Vertices{};
+    passes.emplace_back();
+  }
+
+  // The vertices of the pass in the order they came, those of one step ascending.
+  static Vertices Entries(const Pass& pass) {
+    Vertices entries;
+    for (const Event& event : pass.events) {
+      entries.insert(entries.end(), event.entered.begin(), event.entered.end());
+    }
+    return entries;
+  }
+};
+
+bool IsSubsequence(const Vertices& part, const Vertices& whole) {
+  std::size_t next = 0;
+  for (const int v : whole) {
+    next += next < part.size() && part[next] == v ? 1 : 0;
+  }
+  return next == part.size();
+}
+
+// Checks a computed pass against the plain search's pass: the same vertices entered in the
+// same order, those of a step taken at once as a block of that order; the bottleneck falls
+// at the vertices where the plain search's does, a step naming at least the last fall within
+// it; the same bottleneck and route.
+void ExpectSamePass(const Recorder::Pass& pass, const plain::Pass& expected,
+                    const std::string& where) {
+  std::size_t at = 0;   // into expected.entered
+  std::size_t fall = 0; // into expected.lowered
+  for (std::size_t e = 0; e < pass.events.size(); ++e) {
+    const Recorder::Event& event = pass.events[e];
+    ASSERT_TRUE(event.lowered == 0) << where << ": a fall before any entry";
+    const std::size_t end = at + event.entered.size();
+    ASSERT_LE(end, expected.entered.size()) << where;
+    Vertices block(expected.entered.begin() + static_cast<long>(at),
+                   expected.entered.begin() + static_cast<long>(end));
+    if (event.atOnce) {
+      std::sort(block.begin(), block.end());
+    }
+    ASSERT_EQ(event.entered, block) << where << ", entry " << at;
+    // The falls within the block, and those the watch was told of right after it.
+    Vertices falls;
+    for (; fall < expected.lowered.size() &&
+           std::find(block.begin(), block.end(), expected.lowered[fall]) != block.end();
+         ++fall) {
+      falls.push_back(expected.lowered[fall]);
+    }
+    Vertices told;
+    for (; e + 1 < pass.events.size() && pass.events[e + 1].lowered != 0; ++e) {
+      told.push_back(pass.events[e + 1].lowered);
+    }
+    if (!event.atOnce || falls.empty()) {
+      ASSERT_EQ(told, falls) << where << ", entry " << at;
+    } else {
+      ASSERT_FALSE(told.empty()) << where << ", entry " << at;
+      ASSERT_EQ(told.back(), falls.back()) << where << ", entry " << at;
+      ASSERT_TRUE(IsSubsequence(told, falls)) << where << ", entry " << at;
+    }
+    at = end;
+  }
+  EXPECT_EQ(at, expected.entered.size()) << where;
+  EXPECT_EQ(pass.pathFound, expected.pathFound) << where;
+  EXPECT_EQ(pass.bottleneck, expected.bottleneck) << where;
+  EXPECT_EQ(pass.route, expected.route) << where;
+}
 
 class SearchTest : public testing::Test {
 protected:
@@ -27,29 +147,58 @@ protected:
 
   // Runs one pass and books it once, as a single pass does.
   void Pass() {
-    velk::RunPass();
+    velk::RunPass(static_cast<velk::Observer&>(recorder));
+    recorder.PassEnded(velk::pathFound ? 1 : 0);
     if (velk::pathFound) {
       velk::BookRoute(velk::bottleneck);
     }
   }
 
-  static Vertices EntryOrder() {
-    return Vertices(velk::entryOrder, velk::entryOrder + velk::entryCount);
-  }
-
-  // The route from the source on, a backward entry shown negative.
-  static Vertices Route() {
-    Vertices route{velk::source};
-    for (int step = velk::routeLength - 1; step >= 0; --step) {
-      const velk::RouteStep& s = velk::route[step];
-      route.push_back(s.forward ? s.vertex : -s.vertex);
-    }
-    return route;
+  // The vertices the last pass entered, in their order; those of one step ascending.
+  Vertices EntryOrder() const {
+    return Recorder::Entries(recorder.passes[recorder.passes.size() - 2]);
   }
 
   static Vertices Flows(int last) { return Vertices(velk::flow + 1, velk::flow + last + 1); }
 
+  // Solves the network watched, checking every computed pass against the plain search, then
+  // unwatched, as velk does; both must give the plain search's result file and final flow
+  // on every vertex. False, checking nothing, when the plain search needs more than
+  // lookupBudget arc lookups.
+  bool ExpectAsThePlainSearch(const std::vector<long long>& numbers, const std::string& name,
+                              long lookupBudget = -1) {
+    std::vector<plain::Pass> expectedPasses;
+    const plain::Result expected = plain::Solve(numbers, lookupBudget, &expectedPasses);
+    if (expected.passes < 0) {
+      return false;
+    }
+    Recorder watch;
+    Load(numbers);
+    velk::Solve(static_cast<velk::Observer&>(watch));
+    std::size_t plainPass = 0;
+    for (std::size_t p = 0; p + 1 < watch.passes.size() && !HasFailure(); ++p) {
+      if (plainPass >= expectedPasses.size()) {
+        ADD_FAILURE() << name << ": more passes than the plain search";
+        break;
+      }
+      ExpectSamePass(watch.passes[p], expectedPasses[plainPass],
+                     name + ", pass " + std::to_string(plainPass + 1));
+      plainPass += static_cast<std::size_t>(std::max(watch.passes[p].repeats, 1));
+    }
+    EXPECT_EQ(plainPass, expectedPasses.size()) << name;
+    Load(numbers);
+    velk::SolveAndReport();
+    EXPECT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[expected.sink]) + "\r\n")
+        << name;
+    for (int v = 1; v <= velk::MaxVertex && !HasFailure(); ++v) {
+      EXPECT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)])
+          << "vertex " << v << " of " << name;
+    }
+    return true;
+  }
+
   fake::Installed fake;
+  Recorder recorder;
 };
 
 TEST_F(SearchTest, AChainBooksItsSmallestCapacity) {
@@ -67,7 +216,8 @@ TEST_F(SearchTest, AChainBooksItsSmallestCapacity) {
 
 TEST_F(SearchTest, ADeadEndLowersTheBottleneck) {
   Load({1, 2, 1, 3, 10, 2, 2, 3, 0, 1, 4});
-  velk::RunPass();
+  velk::RunPass(static_cast<velk::Observer&>(recorder));
+  recorder.PassEnded(0);
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Route(), (Vertices{1, 2, 4, 5, 6}));
   EXPECT_EQ(velk::bottleneck, 3);
@@ -117,52 +267,29 @@ TEST_F(SearchTest, OnlyCandidatesUpToTheSinkAreExamined) {
   EXPECT_EQ(velk::bottleneck, 30000);            // a capacity above it never lowers it
 }
 
-// Networks of every shape, compared with the plain search: the same result file and the
-// same final flow on every vertex.
+// Networks of every shape, compared pass by pass with the plain search.
 TEST_F(SearchTest, AgreesWithThePlainSearch) {
 #ifdef NDEBUG
-  constexpr int Networks = 4000;
+  constexpr int Networks = 2000;
 #else
-  constexpr int Networks = 400; // sanitized builds run the plain search far slower
+  constexpr int Networks = 200; // sanitized builds run the plain search far slower
 #endif
   std::mt19937 random(20261222);
   int compared = 0;
-  for (int network = 0; compared < Networks; ++network) {
-    const std::vector<long long> numbers = support::RandomNetwork(random, network % 8 == 0);
-    const int sink = static_cast<int>(numbers[0] + numbers[1] + numbers[2] + 2);
-    const plain::Result expected = plain::Solve(numbers, 20'000'000);
-    if (expected.passes < 0) {
-      continue; // too slow to check pass by pass
-    }
-    ++compared;
-    Load(numbers);
-    velk::SolveAndReport();
-    const std::string text = fake::Numbers(numbers);
-    ASSERT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[sink]) + "\r\n") << text;
-    for (int v = 1; v <= velk::MaxVertex; ++v) {
-      ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)])
-          << "vertex " << v << " of " << text;
-    }
+  for (int network = 0; compared < Networks && !HasFailure(); ++network) {
+    const auto shape = static_cast<support::Shape>(network % support::ShapeCount);
+    const std::vector<long long> numbers = support::RandomNetwork(random, shape);
+    compared += ExpectAsThePlainSearch(numbers, fake::Numbers(numbers), 4'000'000) ? 1 : 0;
   }
 }
 
-// The benchmark's hardest inputs: some 30000 passes each over all 203 vertices.
+// The hardest inputs, each built against a shortcut of the search: some 30000 passes each
+// over all 203 vertices.
 TEST_F(SearchTest, HardestInputsAgreeWithThePlainSearch) {
   for (const support::HardInput& input : support::hardInputs) {
     const std::vector<long long> numbers = input.numbers();
-    const plain::Result expected = plain::Solve(numbers);
-    EXPECT_GT(expected.passes, 29000) << input.name;
-    fake.system.files["velk.in"] = support::InputText(numbers);
-    velk::StartUp();
-    velk::LoadNetwork();
-    ASSERT_EQ(velk::sink, velk::MaxVertex) << input.name;
-    velk::SolveAndReport();
-    EXPECT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[velk::MaxVertex]) + "\r\n")
-        << input.name;
-    for (int v = 1; v <= velk::MaxVertex; ++v) {
-      ASSERT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)])
-          << "vertex " << v << " of " << input.name;
-    }
+    ExpectAsThePlainSearch(numbers, input.name);
+    EXPECT_EQ(velk::sink, velk::MaxVertex) << input.name;
   }
 }
 

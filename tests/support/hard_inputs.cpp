@@ -91,6 +91,129 @@ Numbers DenseLayers() {
   return numbers;
 }
 
+// Vertex 2 leads to every middle vertex. The first is a dead end of capacity 1; each of the
+// other 198 (capacity 151) leads to the last vertex, which every pass enters, and from it,
+// against their arcs, each middle vertex that still has room. The routes fill one by one.
+Numbers ParallelFill() {
+  const int middle = 199;
+  const int lastNode = middle + 2;
+  Numbers numbers{1, middle, 1, 1};
+  numbers.insert(numbers.end(), middle - 1, 151);
+  AddArcList(numbers, Nodes(2, middle + 1));
+  AddArcList(numbers, {}); // the dead end
+  for (int route = 1; route < middle; ++route) {
+    AddArcList(numbers, {lastNode});
+  }
+  return numbers;
+}
+
+// Vertex 2 leads to 66 pairs of dead vertices, a -> b, the first of capacity 1, then to 66
+// routes of capacity 455 to the last vertex: every pass enters all pairs that it can
+// before it takes a route.
+Numbers DeadPairsBehindRoutes() {
+  const int pairs = 66;
+  const int routes = 67;
+  const int middle = 2 * pairs + routes; // 199
+  const int firstRoute = 2 + 2 * pairs;  // node number of the first route
+  const int lastNode = middle + 2;
+  Numbers numbers{1, middle, 1};
+  for (int pair = 0; pair < pairs; ++pair) {
+    numbers.push_back(pair == 0 ? 1 : 2 + pair % 7); // a
+    numbers.push_back(30000);                        // b
+  }
+  numbers.insert(numbers.end(), routes, 455);
+  Numbers fromFirst;
+  for (int pair = 0; pair < pairs; ++pair) {
+    fromFirst.push_back(2 + 2 * pair);
+  }
+  for (int route = 0; route < routes; ++route) {
+    fromFirst.push_back(firstRoute + route);
+  }
+  AddArcList(numbers, fromFirst);
+  for (int pair = 0; pair < pairs; ++pair) {
+    AddArcList(numbers, {3 + 2 * pair}); // a -> b
+    AddArcList(numbers, {});             // b: a dead end
+  }
+  for (int route = 0; route < routes; ++route) {
+    AddArcList(numbers, {lastNode});
+  }
+  return numbers;
+}
+
+// Vertex 2 leads to a dead end of capacity 1 and to 12 parallel vertices (capacity 385);
+// each of these leads to the last vertex and to the head of a chain of 186 dead vertices.
+// A pass enters the chain from the first parallel vertex with room, 189 levels deep, and
+// from its head steps back into the next parallel vertex, which leads on: the route books
+// against an arc, and the flows of the parallel vertices fall below 0.
+Numbers LongChainBehindParallel() {
+  const int parallel = 12;
+  const int chain = 186;
+  const int middle = 1 + chain + parallel; // 199
+  const int head = 3;                      // node number of the chain's head
+  const int firstParallel = head + chain;
+  const int lastNode = middle + 2;
+  Numbers numbers{1, middle, 1, 1};
+  numbers.insert(numbers.end(), chain, 30000);
+  numbers.insert(numbers.end(), parallel, 385);
+  Numbers fromFirst{2};
+  for (int p = 0; p < parallel; ++p) {
+    fromFirst.push_back(firstParallel + p);
+  }
+  AddArcList(numbers, fromFirst);
+  AddArcList(numbers, {}); // the dead end
+  for (int link = 0; link < chain; ++link) {
+    AddArcList(numbers, link + 1 < chain ? Numbers{head + link + 1} : Numbers{});
+  }
+  for (int p = 0; p < parallel; ++p) {
+    AddArcList(numbers, {head, lastNode});
+  }
+  return numbers;
+}
+
+// 199 routes to the last vertex, capacities falling from 398 to 201, the last one 1: every
+// pass enters, against their arcs, all routes behind its own, and each of them lowers the
+// bottleneck, down to 1.
+Numbers DeadEndsHoldTheBottleneck() {
+  const int middle = 199;
+  const int lastNode = middle + 2;
+  Numbers numbers{1, middle, 1};
+  for (int route = 0; route + 1 < middle; ++route) {
+    numbers.push_back(398 - route);
+  }
+  numbers.push_back(1);
+  AddArcList(numbers, Nodes(2, middle + 1));
+  for (int route = 0; route < middle; ++route) {
+    AddArcList(numbers, {lastNode});
+  }
+  return numbers;
+}
+
+// Vertex 2 leads to a dead end of capacity 1 and to 99 vertices A (capacity 6); each A
+// leads to every one of 99 vertices B, each B to the last vertex. A pass zigzags A1, B1,
+// back into A2, B2, ... through every vertex: when the A nearest the source fills, every
+// step of the route after it moves.
+Numbers ShiftingRoutes() {
+  const int layer = 99;
+  const int middle = 1 + 2 * layer; // 199
+  const int firstA = 3;
+  const int firstB = firstA + layer;
+  const int lastNode = middle + 2;
+  Numbers numbers{1, middle, 1, 1};
+  numbers.insert(numbers.end(), layer, 6);
+  numbers.insert(numbers.end(), layer, 30000);
+  Numbers fromFirst = Nodes(firstA, firstB - 1);
+  fromFirst.insert(fromFirst.begin(), 2);
+  AddArcList(numbers, fromFirst);
+  AddArcList(numbers, {}); // the dead end
+  for (int a = 0; a < layer; ++a) {
+    AddArcList(numbers, Nodes(firstB, firstB + layer - 1));
+  }
+  for (int b = 0; b < layer; ++b) {
+    AddArcList(numbers, {lastNode});
+  }
+  return numbers;
+}
+
 } // namespace
 
 const std::vector<HardInput> hardInputs = {
@@ -102,6 +225,16 @@ const std::vector<HardInput> hardInputs = {
      ArcsIntoTheSource},
     {"dense-layers", "three groups of 67, each first and middle vertex to every other one",
      DenseLayers},
+    {"parallel-fill", "a dead end of 1, then 198 routes of 151 that the last vertex sees back",
+     ParallelFill},
+    {"dead-pairs", "66 pairs of dead vertices entered before one of 67 parallel routes",
+     DeadPairsBehindRoutes},
+    {"chain-behind", "a chain of 186 dead vertices behind 12 parallel ones, stepped back",
+     LongChainBehindParallel},
+    {"dead-end-bottleneck", "199 routes whose dead ends lower the bottleneck in every pass",
+     DeadEndsHoldTheBottleneck},
+    {"shifting-routes", "a route through every vertex that moves whenever a vertex fills",
+     ShiftingRoutes},
 };
 
 std::string InputText(const std::vector<long long>& numbers) {

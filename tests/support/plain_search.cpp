@@ -1,5 +1,6 @@
 #include "tests/support/plain_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plain {
@@ -17,13 +18,27 @@ struct Solver {
   bool pathFound;
   std::int16_t bottleneck;
   long lookups;
+  Pass* trace; // the pass being recorded, or none
 
   bool HasRoom(int i) const { return flow[i] < capacity[i]; }
 
+  // Records a step of the route as the calls return, the sink's first.
+  void Follow(int step) {
+    if (trace != nullptr) {
+      trace->route.push_back(step);
+    }
+  }
+
   void Augment(int v) {
     entered[v] = true;
+    if (trace != nullptr) {
+      trace->entered.push_back(v);
+    }
     if (capacity[v] < bottleneck) {
       bottleneck = capacity[v];
+      if (trace != nullptr) {
+        trace->lowered.push_back(v);
+      }
     }
     if (v == sink) {
       pathFound = true;
@@ -35,12 +50,14 @@ struct Solver {
         Augment(i);
         if (pathFound) {
           flow[i] += bottleneck;
+          Follow(i);
         }
       }
       if (link[i][v] == 1 && !entered[i] && !pathFound && HasRoom(i)) {
         Augment(i);
         if (pathFound) {
           flow[i] -= bottleneck;
+          Follow(-i);
         }
       }
     }
@@ -49,7 +66,7 @@ struct Solver {
 
 } // namespace
 
-Result Solve(const std::vector<long long>& numbers, long lookupBudget) {
+Result Solve(const std::vector<long long>& numbers, long lookupBudget, std::vector<Pass>* passes) {
   static Solver s; // too large for the stack of a test thread
   std::memset(&s, 0, sizeof s);
   std::size_t next = 0;
@@ -85,7 +102,19 @@ Result Solve(const std::vector<long long>& numbers, long lookupBudget) {
     std::memset(s.entered, 0, sizeof s.entered);
     s.pathFound = false;
     s.bottleneck = 30000;
+    if (passes != nullptr) {
+      passes->emplace_back();
+      s.trace = &passes->back();
+    }
     s.Augment(1);
+    if (s.trace != nullptr) {
+      s.trace->bottleneck = s.bottleneck;
+      s.trace->pathFound = s.pathFound;
+      if (s.pathFound) {
+        s.trace->route.push_back(1);
+        std::reverse(s.trace->route.begin(), s.trace->route.end());
+      }
+    }
     ++result.passes;
     if (lookupBudget >= 0 && s.lookups > lookupBudget) {
       result.passes = -1;

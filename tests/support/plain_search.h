@@ -9,6 +9,16 @@
 // obviously right; the program's own search is checked against it.
 namespace plain {
 
+// What one pass did, as a plain search does it: the vertices in their order of entry, those
+// at which the bottleneck fell, and the route (source first, a backward entry negative).
+struct Pass {
+  std::vector<int> entered;
+  std::vector<int> lowered;
+  std::vector<int> route;
+  std::int16_t bottleneck = 0;
+  bool pathFound = false;
+};
+
 struct Result {
   std::array<std::int32_t, 204> flow{}; // by vertex number
   std::int16_t sink = 0;
@@ -17,7 +27,9 @@ struct Result {
 };
 
 // Solves the network of these numbers of "velk.in". Gives up once the passes have made
-// more than lookupBudget arc lookups, with passes = -1.
-Result Solve(const std::vector<long long>& numbers, long lookupBudget = -1);
+// more than lookupBudget arc lookups, with passes = -1. With a list of passes, records each
+// pass in it.
+Result Solve(const std::vector<long long>& numbers, long lookupBudget = -1,
+             std::vector<Pass>* passes = nullptr);
 
 } // namespace plain
