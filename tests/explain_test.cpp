@@ -96,8 +96,8 @@ TEST(ExplainTest, EndsAsVelkOnEveryExample) {
 TEST(ExplainTest, EndsAsVelkOnRandomNetworksAndBytes) {
   std::mt19937 random(13);
   for (int round = 0; round < 3000; ++round) {
-    const bool large = round % 10 == 0;
-    std::vector<long long> numbers = support::RandomNetwork(random, large);
+    const auto shape = static_cast<support::Shape>(round % support::ShapeCount);
+    std::vector<long long> numbers = support::RandomNetwork(random, shape);
     if (round % 7 == 0) { // cut short: the rest reads as 0
       numbers.resize(std::uniform_int_distribution<std::size_t>(0, numbers.size())(random));
     }
@@ -281,7 +281,7 @@ TEST(ExplainTest, TextbookMaxFlowBesideVelksResult) {
   }
   std::mt19937 random(31);
   for (int round = 0; round < 300; ++round) {
-    const BothRuns runs = RunBoth(fake::Numbers(support::RandomNetwork(random, false)));
+    const BothRuns runs = RunBoth(fake::Numbers(support::RandomNetwork(random, support::Shape::Small)));
     if (runs.account.network && runs.account.result) {
       EXPECT_EQ(runs.account.textbookMaxFlow, SmallMaxFlow(*runs.account.network)) << round;
     }
