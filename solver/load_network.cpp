@@ -11,6 +11,9 @@ namespace velk {
 namespace {
 
 constexpr std::int16_t MaxNode = MaxVertex - 1;
+// From this length on, most of an arc list's numbers repeat an arc, so that it costs less to
+// join its arcs into adjacent at its end, once each, than with each number.
+constexpr std::int16_t ShortestJoinedList = 2 * MaxVertex;
 
 // Every number is stored by its low 16 bits.
 template <typename Watch> std::int16_t ReadStored(Watch& watch, Reading what, Vertex vertex) {
@@ -23,6 +26,24 @@ void RefuseUnless(bool withinTables, Place place) {
   if (!withinTables) {
     FailureStop(failure::LimitExceeded, {SolverModule, place});
   }
+}
+
+// The count node numbers of the arc list of v, each entered as the arc from v. Not inlined,
+// so that its loop has the registers to itself.
+template <typename Watch, typename Enter>
+[[gnu::noinline]] void ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
+  ReadNumbers<Watch::placeKept>(inputFile, count,
+                                [&watch, v, enter](std::int32_t value, bool mayHaveFailed) {
+                                  watch.NumberRead(Reading::Node, v, value);
+                                  if (mayHaveFailed) {
+                                    CheckFileResult(place::ReadNode);
+                                  }
+                                  // Stored by its low 16 bits; taken without sign, a negative node
+                                  // lies above them all.
+                                  const auto node = static_cast<std::uint16_t>(value);
+                                  RefuseUnless(node <= MaxNode, place::NodeLimit);
+                                  enter(std::uint32_t{node} + 1);
+                                });
 }
 
 } // namespace
@@ -56,13 +77,15 @@ template <typename Watch> void LoadNetwork(Watch& watch) {
   for (Vertex v = 2; v < firstLast; ++v) {
     const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
     CheckFileResult(place::ReadArcCount);
-    ReadNumbers(inputFile, arcCount, [&watch, v](std::int32_t value) {
-      watch.NumberRead(Reading::Node, v, value);
-      const auto node = static_cast<std::int16_t>(value); // stored by its low 16 bits
-      CheckFileResult(place::ReadNode);
-      RefuseUnless(node >= 0 && node <= MaxNode, place::NodeLimit);
-      AddLink(v, static_cast<Vertex>(node + 1));
-    });
+    // A long list enters its arcs into link alone and joins them into adjacent once, behind
+    // its last number.
+    if (arcCount >= ShortestJoinedList) {
+      ReadArcList(watch, v, arcCount, [v](std::uint32_t to) { AddArc(v, to); });
+      JoinAdjacent(v);
+    } else {
+      ReadArcList(watch, v, arcCount,
+                  [v](std::uint32_t to) { AddLink(v, static_cast<Vertex>(to)); });
+    }
   }
   for (Vertex v = 2; v < firstMiddle; ++v) {
     AddLink(source, v);

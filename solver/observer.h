@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "solver/search.h"
+#include "textio/text_file.h"
 
 // A watch on a run of the core: what the loader read, and what each computed pass did.
 // The loader and the search are templates over their watch, instantiated for two: Quiet,
@@ -20,6 +21,9 @@ public:
   Observer& operator=(const Observer&) = delete;
   virtual ~Observer() = default;
 
+  // The loader brings the input file's place up to date before each NumberRead.
+  static constexpr PlaceKept placeKept = PlaceKept::ForEachNumber;
+
   // A number was read as `what` of `vertex` (0 for the three counts), before the check that
   // follows it: value is what ReadNumber yielded; failureCode tells whether the read failed.
   virtual void NumberRead(Reading what, Vertex vertex, std::int32_t value) = 0;
@@ -36,6 +40,7 @@ public:
 };
 
 struct Quiet {
+  static constexpr PlaceKept placeKept = PlaceKept::AtReturn;
   void NumberRead(Reading /*what*/, Vertex /*vertex*/, std::int32_t /*value*/) {}
   void Entered(Vertex /*v*/) {}
   void EnteredAtOnce(const VertexSet& /*vertices*/) {}

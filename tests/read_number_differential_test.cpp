@@ -10,6 +10,7 @@
 #include "tests/support/fake_system.h"
 #include "tests/support/plain_reader.h"
 #include "textio/failure_stop.h"
+#include "textio/number_window.h"
 #include "textio/text_file.h"
 
 // The reader of textio/ against the plain byte-by-byte reader of the tests: the same values,
@@ -17,6 +18,7 @@
 // for random texts in blocks of every size and with a read failing at every place.
 namespace {
 
+using namespace std::string_literals;
 using velk::inputFile;
 
 // Texts at every border of the reader's common case and of the rules.
@@ -124,12 +126,49 @@ std::string RandomText(std::mt19937& random) {
   return text;
 }
 
+// Runs of the texts a window takes and of those at its borders: short decimal and $
+// hexadecimal ones, with now and then one that it leaves to the exact path.
+std::string DenseText(std::mt19937& random, std::size_t numbers) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  static const char hex[] = "0123456789abcdefABCDEF";
+  static const std::vector<std::string> odd = {
+      "-5", "+7",  "$",    "-$1f",      "12a",       "$1$",       "1$",
+      "$g", "0x1", "\x80", "123456789", "$12345678", "$0000000f", "\x1A"};
+  static const std::string separators = {' ', ' ', ' ', '\t', '\n', '\r', '\0', '\x1F'};
+  std::string text;
+  for (std::size_t n = 0; n < numbers; ++n) {
+    for (std::size_t i = 1 + (pick(6) == 0 ? pick(3) : 0); i > 0; --i) {
+      text += separators[pick(separators.size())];
+    }
+    const std::size_t form = pick(40);
+    if (form < 28) {
+      for (std::size_t i = 1 + pick(8); i > 0; --i) {
+        text += static_cast<char>('0' + pick(10));
+      }
+    } else if (form < 38) {
+      text += '$';
+      for (std::size_t i = 1 + pick(7); i > 0; --i) {
+        text += hex[pick(sizeof hex - 1)];
+      }
+    } else {
+      const std::string& chosen = odd[pick(odd.size())];
+      if (chosen != "\x1A" || pick(4) == 0) {
+        text += chosen;
+      }
+    }
+  }
+  return text;
+}
+
 class ReadNumberDifferentialTest : public testing::Test {
 protected:
-  enum class Way { OneByOne, InRuns };
+  // One ReadNumber at a time; runs of ReadNumbers, by windows, by windows with the place
+  // kept for each number, and one by one.
+  enum class Way { OneByOne, InRuns, InRunsPlaceKept, InRunsWithoutWindows };
 
   // Reads the text with both readers, block size and failing read given, and compares them
-  // after every number: 50 numbers one ReadNumber each, or in runs of ReadNumbers.
+  // after every number (the bytes consumed within a run only where the place is kept for each
+  // number, else at its end): 50 numbers one ReadNumber each, or in runs of ReadNumbers.
   void Compare(const std::string& text, std::size_t blockSize, int failingRead,
                Way way = Way::OneByOne) {
     velk::StartUp();
@@ -145,40 +184,75 @@ protected:
     ASSERT_EQ(velk::failureCode, 0);
     const std::size_t block = std::min<std::size_t>(blockSize, velk::ReadBlockSize);
     int n = 0;
-    const auto check = [&](std::int32_t value) {
+    int readsBefore = 0;
+    const auto reads = [&] {
+      int count = 0;
+      for (const fake::Call call : fake.system.calls) {
+        count += call == fake::Call::Read ? 1 : 0;
+      }
+      return count;
+    };
+    const auto where = [&] {
+      return testing::PrintToString(text) + " in blocks of " + std::to_string(blockSize) +
+             ", read " + std::to_string(failingRead) + " failing, number " + std::to_string(n) +
+             " read " + (way == Way::OneByOne ? "alone" : "in a run");
+    };
+    const auto checkConsumed = [&] {
+      const int delivering = reads() - (fake.system.faultFired ? 1 : 0);
+      const std::size_t delivered =
+          std::min(static_cast<std::size_t>(delivering) * block, text.size());
+      const std::size_t consumed = delivered - inputFile.fillCount + inputFile.position;
+      EXPECT_EQ(consumed, plainReader.consumed) << where();
+    };
+    const auto check = [&](std::int32_t value, bool mayHaveFailed, bool placeKept) {
       if (HasFailure()) {
         return;
       }
       const std::int32_t expected = plainReader.ReadNumber();
-      int reads = 0;
-      for (const fake::Call call : fake.system.calls) {
-        reads += call == fake::Call::Read ? 1 : 0;
-      }
-      const int delivering = reads - (fake.system.faultFired ? 1 : 0);
-      const std::size_t delivered =
-          std::min(static_cast<std::size_t>(delivering) * block, text.size());
-      const std::size_t consumed = delivered - inputFile.fillCount + inputFile.position;
-      const auto where = [&] {
-        return testing::PrintToString(text) + " in blocks of " + std::to_string(blockSize) +
-               ", read " + std::to_string(failingRead) + " failing, number " + std::to_string(n) +
-               (way == Way::InRuns ? " of a run" : "");
-      };
       EXPECT_EQ(value, expected) << where();
       EXPECT_EQ(velk::failureCode, plainReader.failureCode) << where();
-      EXPECT_EQ(consumed, plainReader.consumed) << where();
-      EXPECT_EQ(reads, plainReader.reads) << where();
+      EXPECT_EQ(reads(), plainReader.reads) << where();
+      EXPECT_TRUE(mayHaveFailed || (velk::failureCode == 0 && reads() == readsBefore)) << where();
+      if (placeKept) {
+        checkConsumed();
+      }
+      readsBefore = reads();
       ++n;
     };
-    if (way == Way::OneByOne) {
-      for (int count = 0; count < 50; ++count) {
-        check(velk::ReadNumber(inputFile));
+    const std::vector<std::int32_t> runs = way == Way::InRunsPlaceKept
+                                               ? std::vector<std::int32_t>{50, -1, 0}
+                                               : std::vector<std::int32_t>{1, 0, 7, -3, 42};
+    for (const std::int32_t run : way == Way::OneByOne ? std::vector<std::int32_t>(50, 1) : runs) {
+      const auto inRun = [&](std::int32_t value, bool mayHaveFailed) {
+        check(value, mayHaveFailed, way == Way::InRunsPlaceKept);
+      };
+      switch (way) {
+      case Way::OneByOne:
+        check(velk::ReadNumber(inputFile), true, true);
+        break;
+      case Way::InRuns:
+        velk::ReadNumbers(inputFile, run, inRun);
+        break;
+      case Way::InRunsPlaceKept:
+        velk::ReadNumbers<velk::PlaceKept::ForEachNumber>(inputFile, run, inRun);
+        break;
+      case Way::InRunsWithoutWindows:
+        velk::ReadNumbersOneByOne(inputFile, run, inRun);
+        break;
       }
-    } else {
-      for (const std::int32_t run : {1, 0, 7, -3, 42}) {
-        velk::ReadNumbers(inputFile, run, check);
+      if (!HasFailure()) {
+        checkConsumed();
       }
     }
     EXPECT_EQ(n, 50);
+  }
+
+  // Compare in every way.
+  void CompareAll(const std::string& text, std::size_t blockSize, int failingRead) {
+    for (const Way way :
+         {Way::OneByOne, Way::InRuns, Way::InRunsPlaceKept, Way::InRunsWithoutWindows}) {
+      Compare(text, blockSize, failingRead, way);
+    }
   }
 
   fake::Installed fake;
@@ -189,14 +263,12 @@ TEST_F(ReadNumberDifferentialTest, RandomTextsInBlocksOfEverySize) {
   for (int round = 0; round < 1000; ++round) {
     const std::string text = RandomText(random);
     for (std::size_t blockSize = 1; blockSize <= text.size() + 1; ++blockSize) {
-      Compare(text, blockSize, 0);
-      Compare(text, blockSize, 0, Way::InRuns);
+      CompareAll(text, blockSize, 0);
       if (HasFailure()) {
         return;
       }
     }
-    Compare(text, velk::ReadBlockSize, 0);
-    Compare(text, velk::ReadBlockSize, 0, Way::InRuns);
+    CompareAll(text, velk::ReadBlockSize, 0);
   }
 }
 
@@ -207,8 +279,7 @@ TEST_F(ReadNumberDifferentialTest, AReadFailingAtEveryPlace) {
     for (const std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
       const int reads = static_cast<int>(text.size() / blockSize) + 2;
       for (int failing = 1; failing <= reads; ++failing) {
-        Compare(text, blockSize, failing);
-        Compare(text, blockSize, failing, Way::InRuns);
+        CompareAll(text, blockSize, failing);
         if (HasFailure()) {
           return;
         }
@@ -243,6 +314,78 @@ TEST_F(ReadNumberDifferentialTest, LongFilesAcrossFullBlocks) {
         plainReader.failureCode = 0;
       }
     }
+  }
+}
+
+// Runs of short texts with a window's borders at every place: each text begins and ends at
+// every byte of a window in turn, and at every place before the end of a block.
+TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) {
+  std::mt19937 random(64);
+  for (int round = 0; round < 40; ++round) {
+    const std::string dense = DenseText(random, 60);
+    for (std::size_t lead = 0; lead <= velk::reading::WindowSize; ++lead) {
+      const std::string text = std::string(lead, ' ') + dense;
+      for (const std::size_t blockSize : {std::size_t{velk::ReadBlockSize}, std::size_t{100},
+                                          static_cast<std::size_t>(64 + round), std::size_t{17}}) {
+        CompareAll(text, blockSize, 0);
+        if (HasFailure()) {
+          return;
+        }
+      }
+    }
+  }
+}
+
+// The window found 16 bytes at a time is the one found byte by byte, and each text it takes
+// has the value that the rules give it.
+TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
+  std::mt19937 random(16);
+  // The first 16 are text bytes; then every kind of byte at the borders of the classes.
+  static const std::string bytes =
+      "0123456789$abcdeABCDEFfgG+- \t\r\n\x1A\x19\x1B\x20\x21/:@`\x80\xB0\xE1\xC1\xFF\x00"s;
+  for (int round = 0; round < 200000; ++round) {
+    std::uint8_t window[velk::reading::WindowSize + 8] = {};
+    const bool dense = round % 2 == 0;
+    for (std::uint8_t& byte : window) {
+      byte = static_cast<std::uint8_t>(dense && random() % 4 == 0 ? ' '
+                                       : dense                    ? bytes[random() % 16]
+                                                                  : bytes[random() % bytes.size()]);
+    }
+    const velk::reading::Window found = velk::reading::FindWindow(window);
+    const velk::reading::Window expected = velk::reading::FindWindowByBytes(window);
+    const std::string shown = testing::PrintToString(
+        std::string(reinterpret_cast<const char*>(window), velk::reading::WindowSize));
+    ASSERT_EQ(found.starts, expected.starts) << shown;
+    ASSERT_EQ(found.ends, expected.ends) << shown;
+    ASSERT_EQ(found.dollars, expected.dollars) << shown;
+    ASSERT_EQ(found.stop, expected.stop) << shown;
+    ASSERT_EQ(found.texts, expected.texts) << shown;
+    std::uint64_t starts = found.starts;
+    std::uint64_t ends = found.ends;
+    for (std::uint32_t t = 0; t < found.texts; ++t) {
+      const std::uint32_t start = velk::reading::LowestBit(starts);
+      const std::uint32_t end = velk::reading::LowestBit(ends);
+      starts &= starts - 1;
+      ends &= ends - 1;
+      ASSERT_LT(end, found.stop) << shown;
+      ASSERT_TRUE(velk::reading::IsSeparator(window[end + 1])) << shown;
+      const std::string text(reinterpret_cast<const char*>(window) + start, end - start + 1);
+      std::int32_t value = 0;
+      ASSERT_TRUE(plain::Convert(text, value)) << shown << " " << text;
+      const auto hexadecimal = static_cast<std::uint32_t>(found.dollars >> start & 1);
+      ASSERT_EQ(hexadecimal, text[0] == '$' ? 1U : 0U) << shown;
+      ASSERT_EQ(velk::reading::ConvertWindowText<true>(window, start, end, hexadecimal), value)
+          << shown << " " << text;
+      if (found.dollars == 0) {
+        ASSERT_EQ(velk::reading::ConvertWindowText<false>(window, start, end, 0), value)
+            << shown << " " << text;
+      }
+    }
+    // What the window leaves: a text cut by the window's end, or one at the stop.
+    const std::uint32_t cut =
+        starts == 0 ? velk::reading::WindowSize : velk::reading::LowestBit(starts);
+    ASSERT_EQ(starts & (starts - 1), 0U) << shown;
+    ASSERT_TRUE(cut == velk::reading::WindowSize || cut < found.stop) << shown;
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/failure_numbers.h"
+#include "textio/number_window.h"
 #include "textio/short_number.h"
 
 // Text files: numbers read from them, numbers and line ends written to them. No operation
@@ -111,21 +113,116 @@ inline std::int32_t ReadNumber(TextFile& file) {
   return ReadAnyNumber(file);
 }
 
-// count ReadNumber calls in a row (none when count is 0 or less), each value handed to take
-// before the next number is read; take reads nothing itself. The place of the next byte is
-// kept at hand between two common cases rather than read back from the file.
-template <typename Take> void ReadNumbers(TextFile& file, std::int32_t count, Take take) {
+// Whether ReadNumbers brings file.position up to date before it hands on each value, for a
+// caller that looks at it, or only when it returns.
+enum class PlaceKept : std::uint8_t { AtReturn, ForEachNumber };
+
+// count ReadNumber calls in a row (none when count is 0 or less), each value handed to
+// take(value, mayHaveFailed) before the next number is read; take reads nothing itself.
+// mayHaveFailed is false when the number was taken from the block in hand by the common
+// case, which asks nothing of the system and sets no failure, and no failure was pending:
+// the caller's check of the read can be left out then.
+template <PlaceKept place = PlaceKept::AtReturn, typename Take>
+void ReadNumbers(TextFile& file, std::int32_t count, Take take);
+
+// ReadNumbers with one common case at a time: where the next text starts is known only once
+// the last one is read. The way of every build that has no window.
+template <PlaceKept place = PlaceKept::AtReturn, typename Take>
+void ReadNumbersOneByOne(TextFile& file, std::int32_t count, Take take) {
   const std::uint8_t* next = file.buffer + file.position;
   for (std::int32_t n = 0; n < count; ++n) {
     std::int32_t value = 0;
     if (failureCode == 0 && reading::ReadCommonNumber(next, value)) {
-      file.position = static_cast<std::uint32_t>(next - file.buffer);
+      if constexpr (place == PlaceKept::ForEachNumber) {
+        file.position = static_cast<std::uint32_t>(next - file.buffer);
+      }
+      take(value, false);
     } else {
       file.position = static_cast<std::uint32_t>(next - file.buffer);
       value = ReadAnyNumber(file);
       next = file.buffer + file.position;
+      take(value, true);
     }
-    take(value);
+  }
+  file.position = static_cast<std::uint32_t>(next - file.buffer);
+}
+
+namespace reading {
+
+// The first texts of the window at window, each handed to take; the place behind the last.
+template <bool withLetters, PlaceKept place, typename Take>
+const std::uint8_t* TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found,
+                                    std::uint32_t texts, Take& take) {
+  const std::uint8_t* behind = window;
+  for (std::uint32_t t = texts; t != 0; --t) {
+    const std::uint32_t start = LowestBit(found.starts);
+    const std::uint32_t end = LowestBit(found.ends);
+    const auto hexadecimal =
+        withLetters ? static_cast<std::uint32_t>(found.dollars >> start & 1) : 0U;
+    const std::int32_t value = ConvertWindowText<withLetters>(window, start, end, hexadecimal);
+    found.starts &= found.starts - 1;
+    found.ends &= found.ends - 1;
+    behind = window + end + 1;
+    if constexpr (place == PlaceKept::ForEachNumber) {
+      file.position = static_cast<std::uint32_t>(behind - file.buffer);
+    }
+    take(value, false);
+  }
+  return behind;
+}
+
+} // namespace reading
+
+// ReadNumbers a window at a time (number_window.h). Every text that no window takes is read
+// by ReadAnyNumber: a text with a sign, a long one, a text cut by the end of the block, and
+// whatever is not a valid number. A window starts at the place of the next read, never
+// further than the sentinel, so that its bytes lie within the padding.
+template <PlaceKept place = PlaceKept::AtReturn, typename Take>
+void ReadNumbersByWindows(TextFile& file, std::int32_t count, Take take) {
+  const std::uint8_t* next = file.buffer + file.position;
+  std::int32_t n = 0;
+  while (n < count) {
+    if (failureCode == 0) {
+      const std::uint8_t* const window = next;
+      reading::Window found = reading::FindWindow(window);
+      const bool last = static_cast<std::uint32_t>(count - n) <= found.texts;
+      const std::uint32_t texts = last ? static_cast<std::uint32_t>(count - n) : found.texts;
+      next = found.dollars == 0
+                 ? reading::TakeWindowTexts<false, place>(file, window, found, texts, take)
+                 : reading::TakeWindowTexts<true, place>(file, window, found, texts, take);
+      n += static_cast<std::int32_t>(texts);
+      if (last) {
+        break;
+      }
+      // The window's texts are used up: the next one starts at the text that it cuts, or
+      // else behind its separators. The stop, or a text cut that starts the window, is for
+      // the exact way.
+      const auto cut = static_cast<std::uint32_t>(std::countr_zero(found.starts));
+      const std::uint32_t from = cut < found.stop ? cut : found.stop;
+      next = window + from;
+      if (from == reading::WindowSize || (from != 0 && from == cut)) {
+        continue;
+      }
+    }
+    file.position = static_cast<std::uint32_t>(next - file.buffer);
+    const std::int32_t value = ReadAnyNumber(file);
+    next = file.buffer + file.position;
+    ++n;
+    take(value, true);
+  }
+  file.position = static_cast<std::uint32_t>(next - file.buffer);
+}
+
+// Runs shorter than this are read one by one: a window costs more than the few texts it
+// would hold.
+inline constexpr std::int32_t ShortestRunByWindows = 8;
+
+template <PlaceKept place, typename Take>
+void ReadNumbers(TextFile& file, std::int32_t count, Take take) {
+  if (reading::HasWindows && count >= ShortestRunByWindows) {
+    ReadNumbersByWindows<place>(file, count, take);
+  } else {
+    ReadNumbersOneByOne<place>(file, count, take);
   }
 }
 

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/short_number.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The common case of reading a run of numbers, a window of 64 bytes at a time: the texts of
+// one to eight digits, decimal or $ hexadecimal, that lie whole in the window with a
+// separator behind them are found all at once, so that converting one text does not wait
+// for the one before.
+namespace velk::reading {
+
+// Whether this build reads runs of numbers by windows: where 16 bytes are classified at once
+// (SSE2, part of every x86-64) and a text's digits are converted in one little-endian word.
+#if defined(__SSE2__)
+inline constexpr bool HasWindows = std::endian::native == std::endian::little;
+#else
+inline constexpr bool HasWindows = false;
+#endif
+
+inline constexpr std::uint32_t WindowSize = 64;
+
+// The 64 bytes from a place in the block, bit i of each mask standing for byte i. A text
+// byte is a decimal digit, a hexadecimal letter or a $. Only the bytes before the stop
+// count: the first byte that is neither a text byte nor a separator, or the first of a text
+// that the window cannot take (a $ that does not start a text or has a separator behind it,
+// a letter in a text that does not start with $, nine text bytes in a row). A text starts
+// at each text byte with none before it (at byte 0 when that is one) and ends at each text
+// byte with a separator behind it. So the starts and ends of the texts that lie whole in
+// the window alternate; at most one start has no end, that of a text that the stop or the
+// window's end cuts, which is left to the next window or the exact path.
+struct Window {
+  std::uint64_t starts;
+  std::uint64_t ends;
+  std::uint64_t dollars; // the starts that are a $
+  std::uint32_t stop;    // 64 when every byte counts
+  std::uint32_t texts;   // the ends
+};
+
+// std::popcount without the instruction, which not every x86-64 has.
+inline std::uint32_t CountBits(std::uint64_t bits) {
+  bits -= bits >> 1 & 0x5555555555555555U;
+  bits = (bits & 0x3333333333333333U) + (bits >> 2 & 0x3333333333333333U);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+  return static_cast<std::uint32_t>((bits * 0x0101010101010101U) >> 56);
+}
+
+// The lowest set bit of bits, which are not 0.
+inline std::uint32_t LowestBit(std::uint64_t bits) {
+  return static_cast<std::uint32_t>(__builtin_ctzll(bits));
+}
+
+// The window from the masks of its bytes: text bytes, separators (blanks), hexadecimal
+// letters and $.
+inline Window WindowOf(std::uint64_t text, std::uint64_t blanks, std::uint64_t letters,
+                       std::uint64_t dollars) {
+  const std::uint64_t begins = text & ~(text << 1);
+  // The texts that begin with $: adding a text's first bit carries through all of it.
+  const std::uint64_t dollarTexts = ((text + (dollars & begins)) ^ text) & text;
+  const std::uint64_t pairs = text & text >> 1;
+  const std::uint64_t fours = pairs & pairs >> 2;
+  const std::uint64_t nines = fours & fours >> 4 & text >> 8;
+  const std::uint64_t refused = ~(text | blanks) | (dollars & ~begins) | (dollars & blanks >> 1) |
+                                (letters & ~dollarTexts) | nines;
+  const std::uint64_t before = (refused & (0 - refused)) - 1; // every bit below the stop
+  const std::uint64_t counted = text & before;
+  const std::uint64_t ends = counted & blanks >> 1;
+  // A text of nine bytes begins at the first of them, so every text that counts has at most
+  // eight, its $ included.
+  return {begins & before, ends, dollars & begins & before,
+          static_cast<std::uint32_t>(std::countr_zero(refused)), CountBits(ends)};
+}
+
+inline bool IsDecimalDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+inline bool IsHexadecimalLetter(std::uint8_t byte) {
+  return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'f';
+}
+
+// The window at text, byte by byte: the reference for FindWindow.
+inline Window FindWindowByBytes(const std::uint8_t* text) {
+  std::uint64_t texts = 0;
+  std::uint64_t blanks = 0;
+  std::uint64_t letters = 0;
+  std::uint64_t dollars = 0;
+  for (std::uint32_t i = 0; i < WindowSize; ++i) {
+    const std::uint8_t byte = text[i];
+    const bool letter = IsHexadecimalLetter(byte);
+    texts |= std::uint64_t{IsDecimalDigit(byte) || letter || byte == '$'} << i;
+    blanks |= std::uint64_t{IsSeparator(byte)} << i;
+    letters |= std::uint64_t{letter} << i;
+    dollars |= std::uint64_t{byte == '$'} << i;
+  }
+  return WindowOf(texts, blanks, letters, dollars);
+}
+
+// The window at text: reads the 64 bytes from text.
+inline Window FindWindow(const std::uint8_t* text) {
+#if defined(__SSE2__)
+  std::uint64_t texts = 0;
+  std::uint64_t blanks = 0;
+  std::uint64_t letters = 0;
+  std::uint64_t dollars = 0;
+  const auto mask = [](__m128i bytes, std::uint32_t part) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))} << (16 * part);
+  };
+  for (std::uint32_t part = 0; part < WindowSize / 16; ++part) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part)); // NOLINT
+    // A range of bytes moved to the lowest signed bytes is found by one signed comparison.
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_sub_epi8(bytes, _mm_set1_epi8(-0x80 + '0')), _mm_set1_epi8(-0x80 + 10));
+    const __m128i letter = _mm_cmplt_epi8(
+        _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8(-0x80 + 'a')),
+        _mm_set1_epi8(-0x80 + 6));
+    const __m128i dollar = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'));
+    // A separator stays the same under a minimum with 0x20, and is no 0x1A.
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x20)), bytes);
+    const __m128i blank = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x1A)), low);
+    const __m128i hex = _mm_or_si128(letter, dollar);
+    texts |= mask(_mm_or_si128(digit, hex), part);
+    blanks |= mask(blank, part);
+    letters |= mask(letter, part);
+    dollars |= mask(dollar, part);
+  }
+  return WindowOf(texts, blanks, letters, dollars);
+#else
+  return FindWindowByBytes(text);
+#endif
+}
+
+// The value of the text from start to end (start < end + 8) of a window at text, one that
+// counts, with hexadecimal 1 when a $ stands at start, else 0; a window without a $ may
+// leave the letters out. Reads the eight bytes from the text's first digit, of which those
+// behind the text may be anything.
+template <bool withLetters>
+std::int32_t ConvertWindowText(const std::uint8_t* text, std::uint32_t start, std::uint32_t end,
+                               std::uint32_t hexadecimal) {
+  constexpr std::uint64_t Ones = 0x0101010101010101U;
+  // For each step of joining neighbours, decimal and hexadecimal: the base to the power of
+  // the digits each holds, shifted to the neighbour's place, and 1.
+  static constexpr std::uint64_t joins[3][2] = {{10 << 8 | 1, 16 << 8 | 1},
+                                                {100 << 16 | 1, 256 << 16 | 1},
+                                                {10000ULL << 32 | 1, 65536ULL << 32 | 1}};
+  const std::uint32_t first = start + hexadecimal;
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, text + first, sizeof bytes);
+  // The digits moved to the top bytes, the first one lowest of them; the bytes below are 0,
+  // leading zeros. A digit's value is its low four bits, 9 more for a letter (bit 6 set).
+  bytes <<= 8 * (7 - (end - first));
+  std::uint64_t v = bytes & 0x0F * Ones;
+  if constexpr (withLetters) {
+    v += (bytes >> 6 & Ones) * 9;
+  }
+  v = (v * joins[0][hexadecimal]) >> 8 & 0x00FF00FF00FF00FFU;
+  v = (v * joins[1][hexadecimal]) >> 16 & 0x0000FFFF0000FFFFU;
+  v = (v * joins[2][hexadecimal]) >> 32;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+} // namespace velk::reading
