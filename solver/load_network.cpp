@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 
 #include "solver/network.h"
 #include "solver/observer.h"
@@ -12,8 +13,21 @@ namespace {
 
 constexpr std::int16_t MaxNode = MaxVertex - 1;
 // From this length on, most of an arc list's numbers repeat an arc, so that it costs less to
-// join its arcs into adjacent at its end, once each, than with each number.
+// enter its arcs once each, at its end, than with each number.
 constexpr std::int16_t ShortestJoinedList = 2 * MaxVertex;
+
+// The vertices that the long list being read leads to, 1 each, else 0: a byte is set with
+// one store, where a bit of link would be read, changed and written back.
+std::uint8_t listed[MaxVertex + 1];
+
+// The listed vertices as a set.
+VertexSet ListedSet() {
+  VertexSet targets{};
+  for (int to = 0; to <= MaxVertex; ++to) {
+    targets.word[to >> 6] |= std::uint64_t{listed[to]} << (to & 63);
+  }
+  return targets;
+}
 
 // Every number is stored by its low 16 bits.
 template <typename Watch> std::int16_t ReadStored(Watch& watch, Reading what, Vertex vertex) {
@@ -28,22 +42,31 @@ void RefuseUnless(bool withinTables, Place place) {
   }
 }
 
-// The count node numbers of the arc list of v, each entered as the arc from v. Not inlined,
-// so that its loop has the registers to itself.
+// The count node numbers of the arc list of v, each entered as the arc from v; by windows
+// or one by one.
+template <bool byWindows, typename Watch, typename Enter>
+void ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
+  const auto take = [&watch, v, enter](std::int32_t value, bool mayHaveFailed) {
+    watch.NumberRead(Reading::Node, v, value);
+    if (mayHaveFailed) {
+      CheckFileResult(place::ReadNode);
+    }
+    // Stored by its low 16 bits; taken without sign, a negative node lies above them all.
+    const auto node = static_cast<std::uint16_t>(value);
+    RefuseUnless(node <= MaxNode, place::NodeLimit);
+    enter(std::uint32_t{node} + 1);
+  };
+  if constexpr (byWindows) {
+    ReadNumbers<Watch::placeKept>(inputFile, count, take);
+  } else {
+    ReadNumbersOneByOne<Watch::placeKept>(inputFile, count, take);
+  }
+}
+
+// A list long enough for windows. Not inlined, so that its loop has the registers to itself.
 template <typename Watch, typename Enter>
-[[gnu::noinline]] void ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
-  ReadNumbers<Watch::placeKept>(inputFile, count,
-                                [&watch, v, enter](std::int32_t value, bool mayHaveFailed) {
-                                  watch.NumberRead(Reading::Node, v, value);
-                                  if (mayHaveFailed) {
-                                    CheckFileResult(place::ReadNode);
-                                  }
-                                  // Stored by its low 16 bits; taken without sign, a negative node
-                                  // lies above them all.
-                                  const auto node = static_cast<std::uint16_t>(value);
-                                  RefuseUnless(node <= MaxNode, place::NodeLimit);
-                                  enter(std::uint32_t{node} + 1);
-                                });
+[[gnu::noinline]] void ReadLongArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
+  ReadArcList<true>(watch, v, count, enter);
 }
 
 } // namespace
@@ -77,14 +100,17 @@ template <typename Watch> void LoadNetwork(Watch& watch) {
   for (Vertex v = 2; v < firstLast; ++v) {
     const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
     CheckFileResult(place::ReadArcCount);
-    // A long list enters its arcs into link alone and joins them into adjacent once, behind
-    // its last number.
+    // A long list marks its arcs in listed, then enters them into link and adjacent once.
+    const auto addLink = [v](std::uint32_t to) { AddLink(v, static_cast<Vertex>(to)); };
     if (arcCount >= ShortestJoinedList) {
-      ReadArcList(watch, v, arcCount, [v](std::uint32_t to) { AddArc(v, to); });
+      std::memset(listed, 0, sizeof listed);
+      ReadLongArcList(watch, v, arcCount, [](std::uint32_t to) { listed[to] = 1; });
+      AddArcs(v, ListedSet());
       JoinAdjacent(v);
+    } else if (arcCount >= ShortestRunByWindows) {
+      ReadLongArcList(watch, v, arcCount, addLink);
     } else {
-      ReadArcList(watch, v, arcCount,
-                  [v](std::uint32_t to) { AddLink(v, static_cast<Vertex>(to)); });
+      ReadArcList<false>(watch, v, arcCount, addLink);
     }
   }
   for (Vertex v = 2; v < firstMiddle; ++v) {

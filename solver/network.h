@@ -95,7 +95,7 @@ extern std::int16_t capacity[MaxVertex + 1];
 extern std::int32_t flow[MaxVertex + 1];
 // link[a] holds b when an arc leads from a to b. adjacent[a] holds every vertex that an arc
 // joins to a, in either direction: the candidates of a search step from a. The two are only
-// ever changed by ClearLinks, AddLink, and AddArc followed by JoinAdjacent.
+// ever changed by ClearLinks, AddLink, and AddArcs followed by JoinAdjacent.
 extern VertexSet link[MaxVertex + 1];
 extern VertexSet adjacent[MaxVertex + 1];
 
@@ -110,11 +110,9 @@ inline void AddLink(Vertex from, Vertex to) {
   Insert(adjacent[from], to);
   Insert(adjacent[to], from);
 }
-// The arc into link alone: adjacent takes it at the JoinAdjacent(from) that must follow the
-// last AddArc from `from`, once for all of them.
-inline void AddArc(Vertex from, std::uint32_t to) {
-  link[from].word[to >> 6] |= std::uint64_t{1} << (to & 63);
-}
+// The arcs from `from` to each of targets into link alone: adjacent takes them at the
+// JoinAdjacent(from) that must follow.
+inline void AddArcs(Vertex from, const VertexSet& targets) { link[from] = link[from] | targets; }
 // Every arc of link[from] into adjacent, in both directions.
 void JoinAdjacent(Vertex from);
 
