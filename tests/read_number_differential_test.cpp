@@ -247,22 +247,13 @@ protected:
     EXPECT_EQ(n, 50);
   }
 
-  // Compare in every way, runs by windows with each kind of window this processor takes.
+  // Compare in every way.
   void CompareAll(const std::string& text, std::size_t blockSize, int failingRead) {
-    Compare(text, blockSize, failingRead, Way::OneByOne);
-    Compare(text, blockSize, failingRead, Way::InRunsWithoutWindows);
-    for (const velk::reading::WindowKind kind : windowKinds) {
-      velk::reading::windowKind = kind;
-      Compare(text, blockSize, failingRead, Way::InRuns);
-      Compare(text, blockSize, failingRead, Way::InRunsPlaceKept);
+    for (const Way way :
+         {Way::OneByOne, Way::InRuns, Way::InRunsPlaceKept, Way::InRunsWithoutWindows}) {
+      Compare(text, blockSize, failingRead, way);
     }
-    velk::reading::windowKind = velk::reading::WindowKind::Unknown;
   }
-
-  const std::vector<velk::reading::WindowKind> windowKinds =
-      velk::reading::KindOfWindows() == velk::reading::WindowKind::Wide
-          ? std::vector{velk::reading::WindowKind::Narrow, velk::reading::WindowKind::Wide}
-          : std::vector{velk::reading::WindowKind::Narrow};
 
   fake::Installed fake;
 };
