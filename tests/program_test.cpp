@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "solver/places.h"
+#include "tests/support/plain_search.h"
 #include "tests/support/report_line.h"
 
 namespace {
@@ -177,6 +179,58 @@ TEST_F(ProgramTest, SolvesEveryExample) {
     EXPECT_EQ(ReadFile(dir / "velk.out"), ReadFile(example.path() / "velk.out")) << name;
   }
   EXPECT_GE(examples, 9);
+}
+
+// Networks whose arc lists run to hundreds of numbers, in every form a number may take and
+// with every separator, read by the program as built (the reader it takes on this processor)
+// and solved alike by the plain solver.
+TEST_F(ProgramTest, LongArcListsInEveryFormAgreeWithThePlainSolver) {
+  std::mt19937 random(2027);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 20; ++round) {
+    const int first = 1 + pick(4);
+    const int middle = 1 + pick(6);
+    const int last = 1 + pick(4);
+    std::vector<long long> numbers = {first, middle, last};
+    for (int v = 0; v < middle; ++v) {
+      numbers.push_back(1 + pick(60));
+    }
+    for (int v = 0; v < first + middle; ++v) {
+      const int count = pick(3) == 0 ? pick(20) : 30 + pick(700);
+      numbers.push_back(count);
+      for (int arc = 0; arc < count; ++arc) {
+        numbers.push_back(1 + pick(first + middle + last + 1));
+      }
+    }
+    std::string text;
+    for (const long long number : numbers) {
+      static const char* const separators[] = {" ", " ", "  ", "\t", "\n", "\r\n", " \r\n\n"};
+      const std::string zeros(static_cast<std::size_t>(pick(4) == 0 ? pick(6) : 0), '0');
+      char digits[32];
+      switch (pick(8)) {
+      case 0:
+        std::snprintf(digits, sizeof digits, "$%s%llX", zeros.c_str(), number);
+        break;
+      case 1:
+        std::snprintf(digits, sizeof digits, "$%s%llx", zeros.c_str(), number);
+        break;
+      case 2:
+        std::snprintf(digits, sizeof digits, "+%s%lld", zeros.c_str(), number);
+        break;
+      default:
+        std::snprintf(digits, sizeof digits, "%s%lld", zeros.c_str(), number);
+      }
+      text += digits;
+      text += separators[pick(7)];
+    }
+    WriteFile(dir / "velk.in", text);
+    const Outcome outcome = Run();
+    const plain::Result expected = plain::Solve(numbers);
+    EXPECT_EQ(outcome.status, 0) << round;
+    EXPECT_EQ(ReadFile(dir / "velk.out"),
+              std::to_string(expected.flow[static_cast<std::size_t>(expected.sink)]) + "\r\n")
+        << round;
+  }
 }
 
 TEST_F(ProgramTest, ALongerOlderResultFileIsReplaced) {
