@@ -337,7 +337,7 @@ TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) 
 }
 
 // The window found 16 bytes at a time is the one found byte by byte, and each text it takes
-// has the value that the rules give it.
+// has the value that the rules give it, alone and, decimal, side by side with another.
 TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
   std::mt19937 random(16);
   // The first 16 are text bytes; then every kind of byte at the borders of the classes.
@@ -362,6 +362,10 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_EQ(found.texts, expected.texts) << shown;
     std::uint64_t starts = found.starts;
     std::uint64_t ends = found.ends;
+    struct {
+      std::uint64_t lane;
+      std::int32_t value;
+    } lastDecimal = {0x3700000000000000U, 7}; // the text 7
     for (std::uint32_t t = 0; t < found.texts; ++t) {
       const std::uint32_t start = velk::reading::LowestBit(starts);
       const std::uint32_t end = velk::reading::LowestBit(ends);
@@ -376,9 +380,16 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
       ASSERT_EQ(hexadecimal, text[0] == '$' ? 1U : 0U) << shown;
       ASSERT_EQ(velk::reading::ConvertWindowText<true>(window, start, end, hexadecimal), value)
           << shown << " " << text;
-      if (found.dollars == 0) {
+      if (hexadecimal == 0) {
         ASSERT_EQ(velk::reading::ConvertWindowText<false>(window, start, end, 0), value)
             << shown << " " << text;
+        // Side by side with the decimal text before it.
+        const std::uint64_t lane = velk::reading::TextLane(window, start, end);
+        const velk::reading::TwoValues both =
+            velk::reading::ConvertDecimalLanes(lastDecimal.lane, lane);
+        ASSERT_EQ(both.first, lastDecimal.value) << shown << " " << text;
+        ASSERT_EQ(both.second, value) << shown << " " << text;
+        lastDecimal = {lane, value};
       }
     }
     // What the window leaves: a text cut by the window's end, or one at the stop.

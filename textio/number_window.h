@@ -163,4 +163,38 @@ std::int32_t ConvertWindowText(const std::uint8_t* text, std::uint32_t start, st
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
+// The bytes of the text from first to end (first < end + 8) of a window at text in one word,
+// moved to its top bytes, the first one lowest of them; the bytes below are 0, leading
+// zeros. Reads the eight bytes from first.
+inline std::uint64_t TextLane(const std::uint8_t* text, std::uint32_t first, std::uint32_t end) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, text + first, sizeof bytes);
+  return bytes << (8 * (7 - (end - first)));
+}
+
+struct TwoValues {
+  std::int32_t first, second;
+};
+
+// The values of two decimal texts' digits as TextLane leaves them, converted side by side:
+// ConvertWindowText twice.
+inline TwoValues ConvertDecimalLanes(std::uint64_t first, std::uint64_t second) {
+#if defined(__SSE2__)
+  const __m128i digits =
+      _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
+                    _mm_set1_epi8(0x0F));
+  // Each digit pair joined in 16 bits, each four in 32, each eight in 64.
+  const __m128i pairs = _mm_add_epi16(
+      _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(10)),
+      _mm_srli_epi16(digits, 8));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+  const __m128i eights =
+      _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
+  return {_mm_cvtsi128_si32(eights), _mm_cvtsi128_si32(_mm_unpackhi_epi64(eights, eights))};
+#else
+  (void)first, (void)second;
+  return {0, 0}; // no build without SSE2 reads by windows
+#endif
+}
+
 } // namespace velk::reading

@@ -154,19 +154,41 @@ template <bool withLetters, PlaceKept place, typename Take>
 const std::uint8_t* TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found,
                                     std::uint32_t texts, Take& take) {
   const std::uint8_t* behind = window;
-  for (std::uint32_t t = texts; t != 0; --t) {
-    const std::uint32_t start = LowestBit(found.starts);
-    const std::uint32_t end = LowestBit(found.ends);
-    const auto hexadecimal =
-        withLetters ? static_cast<std::uint32_t>(found.dollars >> start & 1) : 0U;
-    const std::int32_t value = ConvertWindowText<withLetters>(window, start, end, hexadecimal);
-    found.starts &= found.starts - 1;
-    found.ends &= found.ends - 1;
+  const auto hand = [&](std::uint32_t end, std::int32_t value) {
     behind = window + end + 1;
     if constexpr (place == PlaceKept::ForEachNumber) {
       file.position = static_cast<std::uint32_t>(behind - file.buffer);
     }
     take(value, false);
+  };
+  // The next text's start, end and whether it has a $ (1) or not (0).
+  const auto next = [&found](std::uint32_t& start, std::uint32_t& end) {
+    start = LowestBit(found.starts);
+    end = LowestBit(found.ends);
+    found.starts &= found.starts - 1;
+    found.ends &= found.ends - 1;
+    return withLetters ? static_cast<std::uint32_t>(found.dollars >> start & 1) : 0U;
+  };
+  // Decimal texts two at a time, converted side by side; where there are letters, converting
+  // them apart costs less.
+  std::uint32_t t = texts;
+  for (; !withLetters && t >= 2; t -= 2) {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t otherStart = 0;
+    std::uint32_t otherEnd = 0;
+    next(start, end);
+    next(otherStart, otherEnd);
+    const TwoValues values =
+        ConvertDecimalLanes(TextLane(window, start, end), TextLane(window, otherStart, otherEnd));
+    hand(end, values.first);
+    hand(otherEnd, values.second);
+  }
+  for (; t != 0; --t) {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    const std::uint32_t hexadecimal = next(start, end);
+    hand(end, ConvertWindowText<withLetters>(window, start, end, hexadecimal));
   }
   return behind;
 }
