@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "tests/support/fake_system.h"
 #include "tests/support/report_line.h"
 #include "textio/failure_stop.h"
+#include "textio/number_window.h"
 #include "textio/text_file.h"
 
 namespace {
@@ -158,6 +160,45 @@ TEST_F(LoadNetworkTest, InvalidNumbersStopTheLoad) {
     EXPECT_EQ(fake.system.standardOutput, ReportLine(106, row.place)) << row.input;
   }
   EXPECT_EQ(Load("1 0 0 1 1 never-read"), -1); // behind the last arc list
+}
+
+// Arc lists long enough for windows, and for marking their arcs, read with each kind of
+// window this processor takes: the arcs they name, and a stop in the middle of one that
+// leaves nothing behind for the next load.
+TEST_F(LoadNetworkTest, LongArcListsWithEveryKindOfWindow) {
+  using velk::reading::WindowKind;
+  std::vector<WindowKind> kinds = {WindowKind::Narrow};
+  if (velk::reading::KindOfWindows() == WindowKind::Wide) {
+    kinds.push_back(WindowKind::Wide);
+  }
+  std::mt19937 random(406);
+  for (const WindowKind kind : kinds) {
+    velk::reading::windowKind = kind;
+    // Node 203 in the middle of a long list is refused after some of its arcs were marked.
+    std::string refused = "1 0 0  450";
+    for (int arc = 0; arc < 450; ++arc) {
+      refused += arc == 300 ? " 203" : " 9"; // node 9 is named by no list below
+    }
+    EXPECT_EQ(Load(refused), failure::LimitExceeded);
+    for (int round = 0; round < 20; ++round) {
+      std::string text = "2 3 2  7 8 9 ";
+      Arcs expected = {{1, 2}, {1, 3}, {7, 9}, {8, 9}}; // the source's and the last group's
+      for (int v = 2; v <= 6; ++v) {
+        const int count = std::vector<int>{0, 3, 8, 40, 405, 406, 900}[random() % 7];
+        text += " " + std::to_string(count);
+        for (int arc = 0; arc < count; ++arc) {
+          const int node = static_cast<int>(random() % 8);
+          char form[16];
+          std::snprintf(form, sizeof form, random() % 4 == 0 ? " $%X" : " %d", node);
+          text += form;
+          expected.insert({v, node + 1});
+        }
+      }
+      ASSERT_EQ(Load(text), -1) << text;
+      EXPECT_EQ(AllArcs(), expected) << text;
+    }
+  }
+  velk::reading::windowKind = WindowKind::Unknown;
 }
 
 } // namespace

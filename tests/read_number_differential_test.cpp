@@ -247,13 +247,22 @@ protected:
     EXPECT_EQ(n, 50);
   }
 
-  // Compare in every way.
+  // Compare in every way, runs by windows with each kind of window this processor takes.
   void CompareAll(const std::string& text, std::size_t blockSize, int failingRead) {
-    for (const Way way :
-         {Way::OneByOne, Way::InRuns, Way::InRunsPlaceKept, Way::InRunsWithoutWindows}) {
-      Compare(text, blockSize, failingRead, way);
+    Compare(text, blockSize, failingRead, Way::OneByOne);
+    Compare(text, blockSize, failingRead, Way::InRunsWithoutWindows);
+    for (const velk::reading::WindowKind kind : windowKinds) {
+      velk::reading::windowKind = kind;
+      Compare(text, blockSize, failingRead, Way::InRuns);
+      Compare(text, blockSize, failingRead, Way::InRunsPlaceKept);
     }
+    velk::reading::windowKind = velk::reading::WindowKind::Unknown;
   }
+
+  const std::vector<velk::reading::WindowKind> windowKinds =
+      velk::reading::KindOfWindows() == velk::reading::WindowKind::Wide
+          ? std::vector{velk::reading::WindowKind::Narrow, velk::reading::WindowKind::Wide}
+          : std::vector{velk::reading::WindowKind::Narrow};
 
   fake::Installed fake;
 };

@@ -26,6 +26,19 @@ inline constexpr bool HasWindows = false;
 
 inline constexpr std::uint32_t WindowSize = 64;
 
+// Which windows the reader takes: Narrow ones, built for every x86-64, or Wide ones, built
+// for the processors of AVX2. Found out at the first run of numbers that may take windows.
+enum class WindowKind : std::uint8_t { Unknown, Narrow, Wide };
+extern WindowKind windowKind;
+// The kind this processor can take.
+WindowKind KindOfWindows();
+inline bool HasWideWindows() {
+  if (windowKind == WindowKind::Unknown) {
+    windowKind = KindOfWindows();
+  }
+  return windowKind == WindowKind::Wide;
+}
+
 // The 64 bytes from a place in the block, bit i of each mask standing for byte i. A text
 // byte is a decimal digit, a hexadecimal letter or a $. Only the bytes before the stop
 // count: the first byte that is neither a text byte nor a separator, or the first of a text
@@ -44,7 +57,7 @@ struct Window {
 };
 
 // std::popcount without the instruction, which not every x86-64 has.
-inline std::uint32_t CountBits(std::uint64_t bits) {
+[[gnu::always_inline]] inline std::uint32_t CountBits(std::uint64_t bits) {
   bits -= bits >> 1 & 0x5555555555555555U;
   bits = (bits & 0x3333333333333333U) + (bits >> 2 & 0x3333333333333333U);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FU;
@@ -52,14 +65,14 @@ inline std::uint32_t CountBits(std::uint64_t bits) {
 }
 
 // The lowest set bit of bits, which are not 0.
-inline std::uint32_t LowestBit(std::uint64_t bits) {
+[[gnu::always_inline]] inline std::uint32_t LowestBit(std::uint64_t bits) {
   return static_cast<std::uint32_t>(__builtin_ctzll(bits));
 }
 
 // The window from the masks of its bytes: text bytes, separators (blanks), hexadecimal
 // letters and $.
-inline Window WindowOf(std::uint64_t text, std::uint64_t blanks, std::uint64_t letters,
-                       std::uint64_t dollars) {
+[[gnu::always_inline]] inline Window WindowOf(std::uint64_t text, std::uint64_t blanks,
+                                              std::uint64_t letters, std::uint64_t dollars) {
   const std::uint64_t begins = text & ~(text << 1);
   // The texts that begin with $: adding a text's first bit carries through all of it.
   const std::uint64_t dollarTexts = ((text + (dollars & begins)) ^ text) & text;
@@ -100,7 +113,7 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
 }
 
 // The window at text: reads the 64 bytes from text.
-inline Window FindWindow(const std::uint8_t* text) {
+[[gnu::always_inline]] inline Window FindWindow(const std::uint8_t* text) {
 #if defined(__SSE2__)
   std::uint64_t texts = 0;
   std::uint64_t blanks = 0;
@@ -139,8 +152,9 @@ inline Window FindWindow(const std::uint8_t* text) {
 // leave the letters out. Reads the eight bytes from the text's first digit, of which those
 // behind the text may be anything.
 template <bool withLetters>
-std::int32_t ConvertWindowText(const std::uint8_t* text, std::uint32_t start, std::uint32_t end,
-                               std::uint32_t hexadecimal) {
+[[gnu::always_inline]] inline std::int32_t ConvertWindowText(const std::uint8_t* text,
+                                                             std::uint32_t start, std::uint32_t end,
+                                                             std::uint32_t hexadecimal) {
   constexpr std::uint64_t Ones = 0x0101010101010101U;
   // For each step of joining neighbours, decimal and hexadecimal: the base to the power of
   // the digits each holds, shifted to the neighbour's place, and 1.
@@ -166,7 +180,8 @@ std::int32_t ConvertWindowText(const std::uint8_t* text, std::uint32_t start, st
 // The bytes of the text from first to end (first < end + 8) of a window at text in one word,
 // moved to its top bytes, the first one lowest of them; the bytes below are 0, leading
 // zeros. Reads the eight bytes from first.
-inline std::uint64_t TextLane(const std::uint8_t* text, std::uint32_t first, std::uint32_t end) {
+[[gnu::always_inline]] inline std::uint64_t TextLane(const std::uint8_t* text, std::uint32_t first,
+                                                     std::uint32_t end) {
   std::uint64_t bytes = 0;
   std::memcpy(&bytes, text + first, sizeof bytes);
   return bytes << (8 * (7 - (end - first)));
@@ -178,7 +193,8 @@ struct TwoValues {
 
 // The values of two decimal texts' digits as TextLane leaves them, converted side by side:
 // ConvertWindowText twice.
-inline TwoValues ConvertDecimalLanes(std::uint64_t first, std::uint64_t second) {
+[[gnu::always_inline]] inline TwoValues ConvertDecimalLanes(std::uint64_t first,
+                                                            std::uint64_t second) {
 #if defined(__SSE2__)
   const __m128i digits =
       _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),

@@ -151,8 +151,9 @@ namespace reading {
 
 // The first texts of the window at window, each handed to take; the place behind the last.
 template <bool withLetters, PlaceKept place, typename Take>
-const std::uint8_t* TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found,
-                                    std::uint32_t texts, Take& take) {
+[[gnu::always_inline]] inline const std::uint8_t*
+TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t texts,
+                Take& take) {
   const std::uint8_t* behind = window;
   const auto hand = [&](std::uint32_t end, std::int32_t value) {
     behind = window + end + 1;
@@ -200,7 +201,8 @@ const std::uint8_t* TakeWindowTexts(TextFile& file, const std::uint8_t* window, 
 // whatever is not a valid number. A window starts at the place of the next read, never
 // further than the sentinel, so that its bytes lie within the padding.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
-void ReadNumbersByWindows(TextFile& file, std::int32_t count, Take take) {
+[[gnu::always_inline]] inline void ReadNumbersByWindows(TextFile& file, std::int32_t count,
+                                                        Take take) {
   const std::uint8_t* next = file.buffer + file.position;
   std::int32_t n = 0;
   while (n < count) {
@@ -239,9 +241,25 @@ void ReadNumbersByWindows(TextFile& file, std::int32_t count, Take take) {
 // would hold.
 inline constexpr std::int32_t ShortestRunByWindows = 8;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// ReadNumbersByWindows built for processors with AVX2 and the bit instructions (BMI1, BMI2,
+// POPCNT) of the same generation, used where reading::HasWideWindows says so.
+template <PlaceKept place = PlaceKept::AtReturn, typename Take>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] void
+ReadNumbersByWideWindows(TextFile& file, std::int32_t count, Take take) {
+  ReadNumbersByWindows<place>(file, count, take);
+}
+#endif
+
 template <PlaceKept place, typename Take>
 void ReadNumbers(TextFile& file, std::int32_t count, Take take) {
   if (reading::HasWindows && count >= ShortestRunByWindows) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (reading::HasWideWindows()) {
+      ReadNumbersByWideWindows<place>(file, count, take);
+      return;
+    }
+#endif
     ReadNumbersByWindows<place>(file, count, take);
   } else {
     ReadNumbersOneByOne<place>(file, count, take);
