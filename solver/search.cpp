@@ -154,7 +154,7 @@ template <typename Watch> void Mark(Watch& watch, Vertex v, std::uint16_t depth)
   LowerTo(watch, v);
 }
 
-void RememberLeaf(Vertex parent, Vertex leaf) {
+inline void RememberLeaf(Vertex parent, Vertex leaf) {
   Leaves& known = leaves[parent];
   if (!Contains(leavesKnown, parent)) {
     known = Leaves{{}, {}, UnlimitedCapacity};
@@ -245,17 +245,25 @@ void Push(Level& at, Vertex v, bool forward) {
   Log(v, Taken::Alone);
 }
 
+// Whether no enterable vertex but v itself is joined to v: v is a leaf of the walk.
+bool IsLeaf(Vertex v) {
+  VertexSet open = adjacent[v] & enterable;
+  Remove(open, v);
+  return IsEmpty(open);
+}
+
 // The level `done` has no candidate left: its subtree is a dead component, remembered only
 // once it is known to be no part of a larger one. A level that entered nothing is a leaf of
-// the one below.
-void Pop(Level& done, Level& parent) {
+// the one below: true then.
+bool Pop(Level& done, Level& parent) {
   (&done)[1].closed = false; // a part of this component
   if (entryCount == done.firstEntry + 1) {
     RememberLeaf(parent.vertex, done.vertex);
-    return;
+    return true;
   }
   done.closed = true;
   done.endEntry = static_cast<std::uint8_t>(entryCount);
+  return false;
 }
 
 // Goes on with the scan of the level at this depth until the sink is entered or the scan of
@@ -265,6 +273,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
   Level* at = &level[depth];
   int v = at->vertex;
   int next = at->next;
+  bool afterLeaf = false; // the last candidate this level entered was a leaf
   for (;;) {
     // The lowest enterable candidate from next on, and whether a shortcut may take it.
     int c = 0;
@@ -286,7 +295,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
         routeDepth = 0;
         return;
       }
-      Pop(*at, at[-1]);
+      afterLeaf = Pop(*at, at[-1]);
       --at;
       --depth;
       v = at->vertex;
@@ -297,6 +306,14 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     next = c + 1;
     if (known && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
                   TakeDead(watch, candidate))) {
+      continue;
+    }
+    // Leaves tend to come in runs. After one, a candidate is tested for being one before a
+    // level is opened for it, which would scan and find nothing.
+    if (afterLeaf && c != sink && IsLeaf(candidate)) {
+      Log(candidate, Taken::Alone);
+      Mark(watch, candidate, static_cast<std::uint16_t>(depth + 1));
+      RememberLeaf(static_cast<Vertex>(v), candidate);
       continue;
     }
     at->next = static_cast<Vertex>(next);
@@ -311,6 +328,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     }
     v = c;
     next = 1;
+    afterLeaf = false;
   }
   // The levels still active are the route; once the sink is entered no step admits a vertex.
   pathFound = true;
@@ -397,17 +415,17 @@ void RunPass() {
 std::int32_t RepeatsOfPass() {
   // Every vertex a pass enters has a capacity of at least 1, which sets the bottleneck.
   assert(bottleneck >= 1);
-  std::int32_t repeats = UnlimitedCapacity; // the sink is on every route and fills by then
+  // The passes until a vertex fills grow with its room, so the one with the least room
+  // fills first. The sink is on every route and fills within 30000 passes.
+  std::int32_t least = capacity[sink] - flow[sink];
   for (std::int16_t step = 0; step < routeLength; ++step) {
-    if (route[step].forward) {
-      const Vertex v = route[step].vertex;
-      const std::int32_t passesUntilFull = (capacity[v] - flow[v] + bottleneck - 1) / bottleneck;
-      if (passesUntilFull < repeats) {
-        repeats = passesUntilFull;
-      }
+    const Vertex v = route[step].vertex;
+    const std::int32_t left = capacity[v] - flow[v];
+    if (route[step].forward && left < least) {
+      least = left;
     }
   }
-  return repeats;
+  return (least + bottleneck - 1) / bottleneck;
 }
 
 void BookRoute(std::int32_t amount) {
