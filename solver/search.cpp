@@ -8,9 +8,9 @@
 
 namespace velk {
 
+VertexSet room = {};
 bool pathFound = false;
 std::int16_t bottleneck = 0;
-VertexSet room = {};
 VertexSet enterable = {};
 RouteStep route[MaxVertex] = {};
 std::int16_t routeLength = 0;
@@ -66,6 +66,9 @@ struct Level {
   VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
 };
 
+// What the walk has learnt about the network, kept from pass to pass until the flows are
+// cleared. Each shortcut is tested before it is taken, so none of it needs forgetting when
+// room changes.
 DeadComponent dead[MaxVertex + 1];
 VertexSet deadKnown; // the vertices with a dead component remembered under them
 Leaves leaves[MaxVertex + 1];
@@ -73,16 +76,17 @@ VertexSet leavesKnown; // the vertices with leaves remembered
 // Every vertex that is a remembered leaf or has a dead component remembered under it.
 VertexSet remembered;
 
-// The log of the pass. Every entry takes at least one vertex, so a pass makes at most
-// MaxVertex entries and runs.
+// The walk of the last pass, which the next one takes up where its route filled. Every
+// entry of its log takes at least one vertex, so a pass makes at most MaxVertex entries and
+// runs.
 Entry entries[MaxVertex];
 int entryCount = 0;
 VertexSet runs[MaxVertex];
 int runCount = 0;
 // level[d] is the d-th active level of the walk, from 1; one more stands above the deepest.
 Level level[MaxVertex + 2];
-// The levels of the last pass, its route, when it reached the sink (the sink's included);
-// 0 when it did not, or no pass has run since the flows were cleared.
+// The levels of the last pass's route when it reached the sink, the sink's included; 0 when
+// it did not, or no pass has run since the flows were cleared: the next pass starts afresh.
 std::uint16_t routeDepth = 0;
 VertexSet passRoom;  // room as the last pass started
 Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for none
@@ -341,9 +345,9 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
 }
 
 // The level at which a pass may take up the last one: a pass depends only on which vertices
-// have room, and room only ever shrinks, as a full vertex is never entered. So this pass
-// does all that the last one did up to where it entered the first vertex of its route that
-// is now full. 0 when the pass starts afresh.
+// have room, and booking only ever takes room away, as a flow falls only on a vertex that
+// had room. So this pass does all that the last one did up to where it entered the first
+// vertex of its route that is now full. 0 when the pass starts afresh.
 std::uint16_t ResumeDepth() {
   for (std::uint16_t depth = 2; depth <= routeDepth; ++depth) {
     if (!Contains(room, level[depth].vertex)) {
@@ -395,7 +399,7 @@ void ClearFlows() {
   deadKnown = VertexSet{};
   leavesKnown = VertexSet{};
   remembered = VertexSet{};
-  routeDepth = 0; // every pass leaves no level closed
+  routeDepth = 0;
   for (Vertex v = 1; v <= sink; ++v) {
     UpdateRoom(v);
   }
@@ -413,11 +417,13 @@ void RunPass() {
 // that only when a vertex entered along an arc fills up: against an arc, a flow only falls.
 // So the pass just run repeats, unchanged, until the first of those would fill.
 std::int32_t RepeatsOfPass() {
-  // Every vertex a pass enters has a capacity of at least 1, which sets the bottleneck.
+  // The bottleneck is the capacity of a vertex the pass entered, and a vertex of capacity 0
+  // or less is never entered: its flow starts at 0 and falls only once it has been entered.
+  // So the division below is by at least 1.
   assert(bottleneck >= 1);
   // The passes until a vertex fills grow with its room, so the one with the least room
-  // fills first. The sink is on every route and fills within 30000 passes.
-  std::int32_t least = capacity[sink] - flow[sink];
+  // fills first. The sink is on every route, with a room of at most 30000.
+  std::int32_t least = UnlimitedCapacity;
   for (std::int16_t step = 0; step < routeLength; ++step) {
     const Vertex v = route[step].vertex;
     const std::int32_t left = capacity[v] - flow[v];
