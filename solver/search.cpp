@@ -238,7 +238,6 @@ void Push(Level& at, Vertex v, bool forward) {
     Remember(at);
   }
   at.vertex = v;
-  at.next = 1;
   at.forward = forward;
   at.closed = false;
   at.firstEntry = static_cast<std::uint8_t>(entryCount);
@@ -254,6 +253,19 @@ bool IsLeaf(Vertex v) {
   VertexSet open = adjacent[v] & enterable;
   Remove(open, v);
   return IsEmpty(open);
+}
+
+// The lowest candidate of v from next on: an arc joins it to v in either direction and the
+// pass may still enter it; 0 when there is none.
+int LowestCandidate(int v, int next) {
+  std::uint64_t below = (std::uint64_t{1} << (next & 63)) - 1;
+  for (int w = next >> 6; w < VertexSet::WordCount; ++w, below = 0) {
+    const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
+    if (open != 0) {
+      return w * 64 + __builtin_ctzll(open);
+    }
+  }
+  return 0;
 }
 
 // The level `done` has no candidate left: its subtree is a dead component, remembered only
@@ -277,47 +289,38 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
   Level* at = &level[depth];
   int v = at->vertex;
   int next = at->next;
-  bool afterLeaf = false; // the last candidate this level entered was a leaf
+  int c = LowestCandidate(v, next);
   for (;;) {
-    // The lowest enterable candidate from next on, and whether a shortcut may take it.
-    int c = 0;
-    bool known = false;
-    {
-      std::uint64_t below = (std::uint64_t{1} << (next & 63)) - 1;
-      for (int w = next >> 6; w < VertexSet::WordCount; ++w, below = 0) {
-        const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
-        if (open != 0) {
-          c = w * 64 + __builtin_ctzll(open);
-          known = (remembered.word[w] & open & (0 - open)) != 0;
-          break;
-        }
-      }
-    }
     if (c == 0) {
       if (depth == 1) {
         at[1].closed = false; // the pass fails: nothing more to learn from it
         routeDepth = 0;
         return;
       }
-      afterLeaf = Pop(*at, at[-1]);
+      const bool leaf = Pop(*at, at[-1]);
       --at;
       --depth;
       v = at->vertex;
       next = at->next;
+      c = LowestCandidate(v, next);
+      // Leaves tend to come in runs. After one, the candidates that are leaves as well are
+      // entered without a level of their own, which would scan and find nothing.
+      while (leaf && c != 0 && c != sink && !Contains(remembered, c) &&
+             IsLeaf(static_cast<Vertex>(c))) {
+        const auto another = static_cast<Vertex>(c);
+        Log(another, Taken::Alone);
+        Mark(watch, another, static_cast<std::uint16_t>(depth + 1));
+        RememberLeaf(static_cast<Vertex>(v), another);
+        next = c + 1;
+        c = LowestCandidate(v, next);
+      }
       continue;
     }
     const auto candidate = static_cast<Vertex>(c);
     next = c + 1;
-    if (known && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
-                  TakeDead(watch, candidate))) {
-      continue;
-    }
-    // Leaves tend to come in runs. After one, a candidate is tested for being one before a
-    // level is opened for it, which would scan and find nothing.
-    if (afterLeaf && c != sink && IsLeaf(candidate)) {
-      Log(candidate, Taken::Alone);
-      Mark(watch, candidate, static_cast<std::uint16_t>(depth + 1));
-      RememberLeaf(static_cast<Vertex>(v), candidate);
+    if (Contains(remembered, c) && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
+                                    TakeDead(watch, candidate))) {
+      c = LowestCandidate(v, next);
       continue;
     }
     at->next = static_cast<Vertex>(next);
@@ -332,7 +335,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     }
     v = c;
     next = 1;
-    afterLeaf = false;
+    c = LowestCandidate(v, next);
   }
   // The levels still active are the route; once the sink is entered no step admits a vertex.
   pathFound = true;
@@ -371,6 +374,7 @@ template <typename Watch> void RunPass(Watch& watch) {
     runCount = 0;
     level[1].closed = false;
     Push(level[1], source, true);
+    level[1].next = 1;
     Mark(watch, source, 1);
     Augment(watch, 1);
   } else {
