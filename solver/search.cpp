@@ -151,8 +151,9 @@ void Remember(const Level& done) {
 }
 
 // Marks v entered at this depth of the walk, as a call of its own would.
-template <typename Watch> void Mark(Watch& watch, Vertex v, std::uint16_t depth) {
-  CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + depth, place::Augment);
+template <typename Watch> void Mark(Watch& watch, Vertex v, int depth) {
+  CheckStackRoom(2 * sizeof(Vertex), static_cast<std::uint16_t>(RoutineCalls + depth),
+                 place::Augment);
   Remove(enterable, v);
   watch.Entered(v);
   LowerTo(watch, v);
@@ -285,7 +286,8 @@ bool Pop(Level& done, Level& parent) {
 // Goes on with the scan of the level at this depth until the sink is entered or the scan of
 // the first level ends. The walk keeps its own stack of levels, so the machine's stack does
 // not grow with its depth; each level still checks the room a call of its own would need.
-template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
+template <typename Watch> void Augment(Watch& watch, std::uint16_t from) {
+  int depth = from;
   Level* at = &level[depth];
   int v = at->vertex;
   int next = at->next;
@@ -309,7 +311,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
              IsLeaf(static_cast<Vertex>(c))) {
         const auto another = static_cast<Vertex>(c);
         Log(another, Taken::Alone);
-        Mark(watch, another, static_cast<std::uint16_t>(depth + 1));
+        Mark(watch, another, depth + 1);
         RememberLeaf(static_cast<Vertex>(v), another);
         next = c + 1;
         c = LowestCandidate(v, next);
@@ -339,7 +341,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
   }
   // The levels still active are the route; once the sink is entered no step admits a vertex.
   pathFound = true;
-  routeDepth = depth;
+  routeDepth = static_cast<std::uint16_t>(depth);
   std::int16_t length = 0;
   for (; at > &level[1]; --at) {
     route[length++] = {at->vertex, at->forward};
