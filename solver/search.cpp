@@ -1,5 +1,6 @@
 #include "solver/search.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "solver/observer.h"
@@ -431,10 +432,9 @@ std::int32_t RepeatsOfPass() {
   // fills first. The sink is on every route, with a room of at most 30000.
   std::int32_t least = UnlimitedCapacity;
   for (std::int16_t step = 0; step < routeLength; ++step) {
-    const Vertex v = route[step].vertex;
-    const std::int32_t left = capacity[v] - flow[v];
-    if (route[step].forward && left < least) {
-      least = left;
+    if (route[step].forward) {
+      const Vertex v = route[step].vertex;
+      least = std::min(least, capacity[v] - flow[v]);
     }
   }
   return (least + bottleneck - 1) / bottleneck;
