@@ -443,8 +443,12 @@ std::int32_t RepeatsOfPass() {
 void BookRoute(std::int32_t amount) {
   for (std::int16_t step = 0; step < routeLength; ++step) {
     const Vertex v = route[step].vertex;
-    flow[v] += route[step].forward ? amount : -amount;
-    UpdateRoom(v);
+    if (route[step].forward) {
+      flow[v] += amount;
+      UpdateRoom(v);
+    } else {
+      flow[v] -= amount; // it had room to be entered, and has more now
+    }
   }
 }
 

@@ -37,8 +37,8 @@ void ClearFlows();
 void RunPass();
 // How many passes in a row, the one just run first, would be exactly this pass.
 std::int32_t RepeatsOfPass();
-// Adds amount to the flow of each vertex the route entered along an arc, subtracts it from
-// each one it entered against an arc.
+// Adds amount, which is positive, to the flow of each vertex the route entered along an arc,
+// subtracts it from each one it entered against an arc.
 void BookRoute(std::int32_t amount);
 // Clears the flows and runs the passes until one fails, booking each pass as often as it
 // would repeat unchanged.
