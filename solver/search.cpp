@@ -26,7 +26,8 @@ std::int16_t routeLength = 0;
 // at times of no use.
 namespace {
 
-// A dead component of more than one vertex, remembered under the vertex it was entered from.
+// A dead component of more than one vertex, remembered under its first vertex, the one a
+// scan enters it by.
 struct DeadComponent {
   VertexSet members;
   VertexSet rim;      // every vertex outside members that an arc joins to one of them
@@ -160,6 +161,7 @@ template <typename Watch> void Mark(Watch& watch, Vertex v, int depth) {
   LowerTo(watch, v);
 }
 
+// Remembers a leaf that the scan of parent entered.
 inline void RememberLeaf(Vertex parent, Vertex leaf) {
   Leaves& known = leaves[parent];
   if (!Contains(leavesKnown, parent)) {
@@ -284,7 +286,7 @@ bool Pop(Level& done, Level& parent) {
   return false;
 }
 
-// Goes on with the scan of the level at this depth until the sink is entered or the scan of
+// Goes on with the scan of the level at depth `from` until the sink is entered or the scan of
 // the first level ends. The walk keeps its own stack of levels, so the machine's stack does
 // not grow with its depth; each level still checks the room a call of its own would need.
 template <typename Watch> void Augment(Watch& watch, std::uint16_t from) {
