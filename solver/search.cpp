@@ -68,6 +68,14 @@ struct Level {
   VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
 };
 
+// A level that closed while the one below it stayed open: a dead component that is no part
+// of a larger one, its entries in the log.
+struct Closed {
+  Vertex vertex;
+  std::uint8_t firstEntry;
+  std::uint8_t endEntry;
+};
+
 // What the walk has learnt about the network, kept from pass to pass until the flows are
 // cleared. Each shortcut is tested before it is taken, so none of it needs forgetting when
 // room changes.
@@ -85,6 +93,11 @@ Entry entries[MaxVertex];
 int entryCount = 0;
 VertexSet runs[MaxVertex];
 int runCount = 0;
+// The components to remember before the log is written again, their entries apart. Only a
+// pass that enters something writes it, so the last pass, which often enters nothing, leaves
+// them unremembered.
+Closed pending[MaxVertex];
+int pendingCount = 0;
 // level[d] is the d-th active level of the walk, from 1; one more stands above the deepest.
 Level level[MaxVertex + 2];
 // The levels of the last pass's route when it reached the sink, the sink's included; 0 when
@@ -107,8 +120,8 @@ void Log(Vertex v, Taken taken, int run = 0) {
   entries[entryCount++] = {v, taken, static_cast<std::uint8_t>(run)};
 }
 
-// Remembers the dead component of a closed level from its entries in the log.
-void Remember(const Level& done) {
+// Remembers a dead component from its entries in the log.
+void Remember(const Closed& done) {
   DeadComponent component{{}, {}, UnlimitedCapacity, 0};
   VertexSet rim{};
   auto consider = [&](std::int16_t least, Vertex at) {
@@ -235,11 +248,17 @@ template <typename Watch> bool TakeDead(Watch& watch, Vertex c) {
   return true;
 }
 
+// Keeps a closed level to be remembered. Rare, so kept out of the walk's loop, as is the
+// remembering.
+[[gnu::noinline]] void Defer(const Level& closed) {
+  pending[pendingCount++] = {closed.vertex, closed.firstEntry, closed.endEntry};
+}
+
 // Opens the level of v, before v is marked. A level closed at this depth before is a dead
-// component of the level below, which is still open: it is remembered now.
+// component of the level below, which is still open: it is to be remembered.
 void Push(Level& at, Vertex v, bool forward) {
   if (at.closed) {
-    Remember(at);
+    Defer(at);
   }
   at.vertex = v;
   at.forward = forward;
@@ -272,6 +291,21 @@ int LowestCandidate(int v, int next) {
   return 0;
 }
 
+// Remembers the pending components before the pass that goes on at this depth writes the
+// log. c is the lowest candidate there; when neither that level nor one below it has a
+// candidate, the pass enters nothing and they stay pending.
+[[gnu::noinline]] void RememberPendingBefore(int c, int depth) {
+  for (; c == 0; c = LowestCandidate(level[depth].vertex, level[depth].next)) {
+    if (--depth == 0) {
+      return;
+    }
+  }
+  for (int p = 0; p < pendingCount; ++p) {
+    Remember(pending[p]);
+  }
+  pendingCount = 0;
+}
+
 // The level `done` has no candidate left: its subtree is a dead component, remembered only
 // once it is known to be no part of a larger one. A level that entered nothing is a leaf of
 // the one below: true then.
@@ -295,6 +329,9 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t from) {
   int v = at->vertex;
   int next = at->next;
   int c = LowestCandidate(v, next);
+  if (pendingCount != 0) {
+    RememberPendingBefore(c, depth);
+  }
   for (;;) {
     if (c == 0) {
       if (depth == 1) {
@@ -378,6 +415,7 @@ template <typename Watch> void RunPass(Watch& watch) {
     entryCount = 0;
     runCount = 0;
     level[1].closed = false;
+    // The source's entry is the first of every pass: it overwrites none of a pending one's.
     Push(level[1], source, true);
     level[1].next = 1;
     Mark(watch, source, 1);
@@ -408,6 +446,7 @@ void ClearFlows() {
   deadKnown = VertexSet{};
   leavesKnown = VertexSet{};
   remembered = VertexSet{};
+  pendingCount = 0;
   routeDepth = 0;
   for (Vertex v = 1; v <= sink; ++v) {
     UpdateRoom(v);
