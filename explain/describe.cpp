@@ -190,9 +190,13 @@ std::string NodeList(const std::vector<Vertex>& vertices, std::size_t most) {
       text += ", ... (" + Number(static_cast<std::int64_t>(vertices.size() - i)) + " more)";
       break;
     }
-    text += (text.empty() ? "" : ", ") + Number(vertices[i] - 1);
+    if (!text.empty()) {
+      text += ", ";
+    }
+    text += Number(vertices[i] - 1);
     if (j > i) {
-      text += (j == i + 1 ? ", " : "-") + Number(vertices[j] - 1);
+      text += j == i + 1 ? ", " : "-";
+      text += Number(vertices[j] - 1);
     }
     ++shown;
     i = j;

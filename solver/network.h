@@ -60,23 +60,6 @@ inline bool Intersects(const VertexSet& a, const VertexSet& b) { return !IsEmpty
 inline bool Includes(const VertexSet& set, const VertexSet& part) {
   return IsEmpty(Without(part, set));
 }
-inline bool operator==(const VertexSet& a, const VertexSet& b) {
-  return IsEmpty(Without(a, b)) && IsEmpty(Without(b, a));
-}
-// The lowest vertex from `from` on that is in both sets; 0 when there is none. Reads the
-// words only up to the first that holds one.
-inline int LowestOfBoth(const VertexSet& a, const VertexSet& b, int from) {
-  int w = from >> 6;
-  std::uint64_t below = (std::uint64_t{1} << (from & 63)) - 1;
-  for (; w < VertexSet::WordCount; ++w, below = 0) {
-    const std::uint64_t rest = a.word[w] & b.word[w] & ~below;
-    if (rest != 0) {
-      return w * 64 + __builtin_ctzll(rest);
-    }
-  }
-  return 0;
-}
-
 // How many of the program's calls are active while a routine runs, itself included: the
 // entry, then the routines it calls, then one more for each level of the search.
 inline constexpr std::uint16_t EntryCalls = 1;

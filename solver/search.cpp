@@ -1,5 +1,6 @@
 #include "solver/search.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "solver/observer.h"
@@ -8,9 +9,9 @@
 
 namespace velk {
 
+VertexSet room = {};
 bool pathFound = false;
 std::int16_t bottleneck = 0;
-VertexSet room = {};
 VertexSet enterable = {};
 RouteStep route[MaxVertex] = {};
 std::int16_t routeLength = 0;
@@ -25,7 +26,8 @@ std::int16_t routeLength = 0;
 // at times of no use.
 namespace {
 
-// A dead component of more than one vertex, remembered under the vertex it was entered from.
+// A dead component of more than one vertex, remembered under its first vertex, the one a
+// scan enters it by.
 struct DeadComponent {
   VertexSet members;
   VertexSet rim;      // every vertex outside members that an arc joins to one of them
@@ -66,6 +68,17 @@ struct Level {
   VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
 };
 
+// A level that closed while the one below it stayed open: a dead component that is no part
+// of a larger one, its entries in the log.
+struct Closed {
+  Vertex vertex;
+  std::uint8_t firstEntry;
+  std::uint8_t endEntry;
+};
+
+// What the walk has learnt about the network, kept from pass to pass until the flows are
+// cleared. Each shortcut is tested before it is taken, so none of it needs forgetting when
+// room changes.
 DeadComponent dead[MaxVertex + 1];
 VertexSet deadKnown; // the vertices with a dead component remembered under them
 Leaves leaves[MaxVertex + 1];
@@ -73,16 +86,22 @@ VertexSet leavesKnown; // the vertices with leaves remembered
 // Every vertex that is a remembered leaf or has a dead component remembered under it.
 VertexSet remembered;
 
-// The log of the pass. Every entry takes at least one vertex, so a pass makes at most
-// MaxVertex entries and runs.
+// The walk of the last pass, which the next one takes up where its route filled. Every
+// entry of its log takes at least one vertex, so a pass makes at most MaxVertex entries and
+// runs.
 Entry entries[MaxVertex];
 int entryCount = 0;
 VertexSet runs[MaxVertex];
 int runCount = 0;
+// The components to remember before the log is written again, their entries apart. Only a
+// pass that enters something writes it, so the last pass, which often enters nothing, leaves
+// them unremembered.
+Closed pending[MaxVertex];
+int pendingCount = 0;
 // level[d] is the d-th active level of the walk, from 1; one more stands above the deepest.
 Level level[MaxVertex + 2];
-// The levels of the last pass, its route, when it reached the sink (the sink's included);
-// 0 when it did not, or no pass has run since the flows were cleared.
+// The levels of the last pass's route when it reached the sink, the sink's included; 0 when
+// it did not, or no pass has run since the flows were cleared: the next pass starts afresh.
 std::uint16_t routeDepth = 0;
 VertexSet passRoom;  // room as the last pass started
 Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for none
@@ -101,8 +120,8 @@ void Log(Vertex v, Taken taken, int run = 0) {
   entries[entryCount++] = {v, taken, static_cast<std::uint8_t>(run)};
 }
 
-// Remembers the dead component of a closed level from its entries in the log.
-void Remember(const Level& done) {
+// Remembers a dead component from its entries in the log.
+void Remember(const Closed& done) {
   DeadComponent component{{}, {}, UnlimitedCapacity, 0};
   VertexSet rim{};
   auto consider = [&](std::int16_t least, Vertex at) {
@@ -147,14 +166,16 @@ void Remember(const Level& done) {
 }
 
 // Marks v entered at this depth of the walk, as a call of its own would.
-template <typename Watch> void Mark(Watch& watch, Vertex v, std::uint16_t depth) {
-  CheckStackRoom(2 * sizeof(Vertex), RoutineCalls + depth, place::Augment);
+template <typename Watch> void Mark(Watch& watch, Vertex v, int depth) {
+  CheckStackRoom(2 * sizeof(Vertex), static_cast<std::uint16_t>(RoutineCalls + depth),
+                 place::Augment);
   Remove(enterable, v);
   watch.Entered(v);
   LowerTo(watch, v);
 }
 
-void RememberLeaf(Vertex parent, Vertex leaf) {
+// Remembers a leaf that the scan of parent entered.
+inline void RememberLeaf(Vertex parent, Vertex leaf) {
   Leaves& known = leaves[parent];
   if (!Contains(leavesKnown, parent)) {
     known = Leaves{{}, {}, UnlimitedCapacity};
@@ -227,14 +248,19 @@ template <typename Watch> bool TakeDead(Watch& watch, Vertex c) {
   return true;
 }
 
+// Keeps a closed level to be remembered. Rare, so kept out of the walk's loop, as is the
+// remembering.
+[[gnu::noinline]] void Defer(const Level& closed) {
+  pending[pendingCount++] = {closed.vertex, closed.firstEntry, closed.endEntry};
+}
+
 // Opens the level of v, before v is marked. A level closed at this depth before is a dead
-// component of the level below, which is still open: it is remembered now.
+// component of the level below, which is still open: it is to be remembered.
 void Push(Level& at, Vertex v, bool forward) {
   if (at.closed) {
-    Remember(at);
+    Defer(at);
   }
   at.vertex = v;
-  at.next = 1;
   at.forward = forward;
   at.closed = false;
   at.firstEntry = static_cast<std::uint8_t>(entryCount);
@@ -245,58 +271,98 @@ void Push(Level& at, Vertex v, bool forward) {
   Log(v, Taken::Alone);
 }
 
+// Whether no enterable vertex but v itself is joined to v: v is a leaf of the walk.
+bool IsLeaf(Vertex v) {
+  VertexSet open = adjacent[v] & enterable;
+  Remove(open, v);
+  return IsEmpty(open);
+}
+
+// The lowest candidate of v from next on: an arc joins it to v in either direction and the
+// pass may still enter it; 0 when there is none.
+int LowestCandidate(int v, int next) {
+  std::uint64_t below = (std::uint64_t{1} << (next & 63)) - 1;
+  for (int w = next >> 6; w < VertexSet::WordCount; ++w, below = 0) {
+    const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
+    if (open != 0) {
+      return w * 64 + __builtin_ctzll(open);
+    }
+  }
+  return 0;
+}
+
+// Remembers the pending components before the pass that goes on at this depth writes the
+// log. c is the lowest candidate there; when neither that level nor one below it has a
+// candidate, the pass enters nothing and they stay pending.
+[[gnu::noinline]] void RememberPendingBefore(int c, int depth) {
+  for (; c == 0; c = LowestCandidate(level[depth].vertex, level[depth].next)) {
+    if (--depth == 0) {
+      return;
+    }
+  }
+  for (int p = 0; p < pendingCount; ++p) {
+    Remember(pending[p]);
+  }
+  pendingCount = 0;
+}
+
 // The level `done` has no candidate left: its subtree is a dead component, remembered only
 // once it is known to be no part of a larger one. A level that entered nothing is a leaf of
-// the one below.
-void Pop(Level& done, Level& parent) {
+// the one below: true then.
+bool Pop(Level& done, Level& parent) {
   (&done)[1].closed = false; // a part of this component
   if (entryCount == done.firstEntry + 1) {
     RememberLeaf(parent.vertex, done.vertex);
-    return;
+    return true;
   }
   done.closed = true;
   done.endEntry = static_cast<std::uint8_t>(entryCount);
+  return false;
 }
 
-// Goes on with the scan of the level at this depth until the sink is entered or the scan of
+// Goes on with the scan of the level at depth `from` until the sink is entered or the scan of
 // the first level ends. The walk keeps its own stack of levels, so the machine's stack does
 // not grow with its depth; each level still checks the room a call of its own would need.
-template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
+template <typename Watch> void Augment(Watch& watch, std::uint16_t from) {
+  int depth = from;
   Level* at = &level[depth];
   int v = at->vertex;
   int next = at->next;
+  int c = LowestCandidate(v, next);
+  if (pendingCount != 0) {
+    RememberPendingBefore(c, depth);
+  }
   for (;;) {
-    // The lowest enterable candidate from next on, and whether a shortcut may take it.
-    int c = 0;
-    bool known = false;
-    {
-      std::uint64_t below = (std::uint64_t{1} << (next & 63)) - 1;
-      for (int w = next >> 6; w < VertexSet::WordCount; ++w, below = 0) {
-        const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
-        if (open != 0) {
-          c = w * 64 + __builtin_ctzll(open);
-          known = (remembered.word[w] & open & (0 - open)) != 0;
-          break;
-        }
-      }
-    }
     if (c == 0) {
       if (depth == 1) {
         at[1].closed = false; // the pass fails: nothing more to learn from it
         routeDepth = 0;
         return;
       }
-      Pop(*at, at[-1]);
+      const bool leaf = Pop(*at, at[-1]);
       --at;
       --depth;
       v = at->vertex;
       next = at->next;
+      c = LowestCandidate(v, next);
+      // Leaves tend to come in runs. After one, the candidates that are leaves as well are
+      // entered without a level of their own, which would scan and find nothing.
+      while (leaf && c != 0 && c != sink && !Contains(remembered, c) &&
+             IsLeaf(static_cast<Vertex>(c))) {
+        const auto another = static_cast<Vertex>(c);
+        Log(another, Taken::Alone);
+        Mark(watch, another, depth + 1);
+        RememberLeaf(static_cast<Vertex>(v), another);
+        next = c + 1;
+        c = LowestCandidate(v, next);
+      }
       continue;
     }
     const auto candidate = static_cast<Vertex>(c);
     next = c + 1;
-    if (known && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
-                  TakeDead(watch, candidate))) {
+    if (Contains(remembered, c) && (TakeLeaves(watch, static_cast<Vertex>(v), candidate, next) ||
+                                    TakeDead(watch, candidate))) {
+      c = LowestCandidate(v, next);
       continue;
     }
     at->next = static_cast<Vertex>(next);
@@ -311,10 +377,11 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
     }
     v = c;
     next = 1;
+    c = LowestCandidate(v, next);
   }
   // The levels still active are the route; once the sink is entered no step admits a vertex.
   pathFound = true;
-  routeDepth = depth;
+  routeDepth = static_cast<std::uint16_t>(depth);
   std::int16_t length = 0;
   for (; at > &level[1]; --at) {
     route[length++] = {at->vertex, at->forward};
@@ -323,9 +390,9 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t depth) {
 }
 
 // The level at which a pass may take up the last one: a pass depends only on which vertices
-// have room, and room only ever shrinks, as a full vertex is never entered. So this pass
-// does all that the last one did up to where it entered the first vertex of its route that
-// is now full. 0 when the pass starts afresh.
+// have room, and booking only ever takes room away, as a flow falls only on a vertex that
+// had room. So this pass does all that the last one did up to where it entered the first
+// vertex of its route that is now full. 0 when the pass starts afresh.
 std::uint16_t ResumeDepth() {
   for (std::uint16_t depth = 2; depth <= routeDepth; ++depth) {
     if (!Contains(room, level[depth].vertex)) {
@@ -348,7 +415,9 @@ template <typename Watch> void RunPass(Watch& watch) {
     entryCount = 0;
     runCount = 0;
     level[1].closed = false;
+    // The source's entry is the first of every pass: it overwrites none of a pending one's.
     Push(level[1], source, true);
+    level[1].next = 1;
     Mark(watch, source, 1);
     Augment(watch, 1);
   } else {
@@ -377,7 +446,8 @@ void ClearFlows() {
   deadKnown = VertexSet{};
   leavesKnown = VertexSet{};
   remembered = VertexSet{};
-  routeDepth = 0; // every pass leaves no level closed
+  pendingCount = 0;
+  routeDepth = 0;
   for (Vertex v = 1; v <= sink; ++v) {
     UpdateRoom(v);
   }
@@ -395,26 +465,31 @@ void RunPass() {
 // that only when a vertex entered along an arc fills up: against an arc, a flow only falls.
 // So the pass just run repeats, unchanged, until the first of those would fill.
 std::int32_t RepeatsOfPass() {
-  // Every vertex a pass enters has a capacity of at least 1, which sets the bottleneck.
+  // The bottleneck is the capacity of a vertex the pass entered, and a vertex of capacity 0
+  // or less is never entered: its flow starts at 0 and falls only once it has been entered.
+  // So the division below is by at least 1.
   assert(bottleneck >= 1);
-  std::int32_t repeats = UnlimitedCapacity; // the sink is on every route and fills by then
+  // The passes until a vertex fills grow with its room, so the one with the least room
+  // fills first. The sink is on every route, with a room of at most 30000.
+  std::int32_t least = UnlimitedCapacity;
   for (std::int16_t step = 0; step < routeLength; ++step) {
     if (route[step].forward) {
       const Vertex v = route[step].vertex;
-      const std::int32_t passesUntilFull = (capacity[v] - flow[v] + bottleneck - 1) / bottleneck;
-      if (passesUntilFull < repeats) {
-        repeats = passesUntilFull;
-      }
+      least = std::min(least, capacity[v] - flow[v]);
     }
   }
-  return repeats;
+  return (least + bottleneck - 1) / bottleneck;
 }
 
 void BookRoute(std::int32_t amount) {
   for (std::int16_t step = 0; step < routeLength; ++step) {
     const Vertex v = route[step].vertex;
-    flow[v] += route[step].forward ? amount : -amount;
-    UpdateRoom(v);
+    if (route[step].forward) {
+      flow[v] += amount;
+      UpdateRoom(v);
+    } else {
+      flow[v] -= amount; // it had room to be entered, and has more now
+    }
   }
 }
 

@@ -4,15 +4,18 @@
 
 #include "solver/network.h"
 
-// The search passes over the network's tables, and the state one pass leaves behind: whether
-// it reached the sink, the bottleneck it books, and the route it books it on.
+// The search passes over the network's tables: which vertices have room, kept from pass to
+// pass, and the state of one pass: whether it reached the sink, the bottleneck it books, and
+// the route it books it on.
 namespace velk {
 
+// The vertices from 1 to sink whose flow is below their capacity: the only ones a pass may
+// enter. Only booking a route changes it, so it holds still while a pass runs.
+extern VertexSet room;
+
+// One pass's state, set afresh by each pass.
 extern bool pathFound;
 extern std::int16_t bottleneck;
-// The vertices from 1 to sink whose flow is below their capacity: the only ones a pass may
-// enter. A pass changes no flow, so this set holds still while it runs.
-extern VertexSet room;
 // The vertices the current pass may still enter: room, less those it has entered.
 extern VertexSet enterable;
 // The route of a pass that reached the sink, sink first: each vertex with the direction of
@@ -34,8 +37,8 @@ void ClearFlows();
 void RunPass();
 // How many passes in a row, the one just run first, would be exactly this pass.
 std::int32_t RepeatsOfPass();
-// Adds amount to the flow of each vertex the route entered along an arc, subtracts it from
-// each one it entered against an arc.
+// Adds amount, which is positive, to the flow of each vertex the route entered along an arc,
+// subtracts it from each one it entered against an arc.
 void BookRoute(std::int32_t amount);
 // Clears the flows and runs the passes until one fails, booking each pass as often as it
 // would repeat unchanged.

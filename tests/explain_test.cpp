@@ -281,7 +281,8 @@ TEST(ExplainTest, TextbookMaxFlowBesideVelksResult) {
   }
   std::mt19937 random(31);
   for (int round = 0; round < 300; ++round) {
-    const BothRuns runs = RunBoth(fake::Numbers(support::RandomNetwork(random, support::Shape::Small)));
+    const BothRuns runs =
+        RunBoth(fake::Numbers(support::RandomNetwork(random, support::Shape::Small)));
     if (runs.account.network && runs.account.result) {
       EXPECT_EQ(runs.account.textbookMaxFlow, SmallMaxFlow(*runs.account.network)) << round;
     }
