@@ -78,7 +78,8 @@ extern std::int16_t capacity[MaxVertex + 1];
 extern std::int32_t flow[MaxVertex + 1];
 // link[a] holds b when an arc leads from a to b. adjacent[a] holds every vertex that an arc
 // joins to a, in either direction: the candidates of a search step from a. The two are only
-// ever changed by ClearLinks, AddLink, and AddArcs followed by JoinAdjacent.
+// ever changed by ClearLinks, AddLink, AddArcs followed by JoinAdjacent, and AddArcFrom
+// followed by JoinOwnArcs.
 extern VertexSet link[MaxVertex + 1];
 extern VertexSet adjacent[MaxVertex + 1];
 
@@ -93,6 +94,14 @@ inline void AddLink(Vertex from, Vertex to) {
   Insert(adjacent[from], to);
   Insert(adjacent[to], from);
 }
+// The arc from `from` to `to` into link and into the adjacent of `to`: adjacent[from] takes
+// it at the JoinOwnArcs(from) that must follow.
+inline void AddArcFrom(Vertex from, Vertex to) {
+  Insert(link[from], to);
+  Insert(adjacent[to], from);
+}
+// Every arc of link[from] into adjacent[from].
+inline void JoinOwnArcs(Vertex from) { adjacent[from] = adjacent[from] | link[from]; }
 // The arcs from `from` to each of targets into link alone: adjacent takes them at the
 // JoinAdjacent(from) that must follow.
 inline void AddArcs(Vertex from, const VertexSet& targets) { link[from] = link[from] | targets; }
