@@ -73,8 +73,7 @@ template <typename Watch, typename Enter>
 // sets as it is read, adjacent[v] the list's arcs all at once at its end.
 template <typename Watch>
 [[gnu::noinline]] void ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
-  ReadArcList<true>(watch, v, count,
-                    [v](std::uint32_t to) { AddArcFrom(v, static_cast<Vertex>(to)); });
+  ReadArcList<true>(watch, v, count, [v](std::uint32_t to) { AddArcFrom(v, to); });
   JoinOwnArcs(v);
 }
 

@@ -96,8 +96,9 @@ inline void AddLink(Vertex from, Vertex to) {
 }
 // The arc from `from` to `to` into link and into the adjacent of `to`: adjacent[from] takes
 // it at the JoinOwnArcs(from) that must follow.
-inline void AddArcFrom(Vertex from, Vertex to) {
-  Insert(link[from], to);
+// `to` is taken unsigned, as a reader hands it over, so that its word and bit cost no sign.
+inline void AddArcFrom(Vertex from, std::uint32_t to) {
+  link[from].word[to >> 6] |= std::uint64_t{1} << (to & 63);
   Insert(adjacent[to], from);
 }
 // Every arc of link[from] into adjacent[from].

@@ -346,9 +346,13 @@ TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) 
 }
 
 // The window found 16 bytes at a time is the one found byte by byte, and each text it takes
-// has the value that the rules give it, alone and, decimal, side by side with another.
+// has the value that the rules give it, alone, decimal side by side with another, and, where
+// this processor has AVX2, side by side with three others of either base.
 TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
   std::mt19937 random(16);
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool wide = velk::reading::KindOfWindows() == velk::reading::WindowKind::Wide;
+#endif
   // The first 16 are text bytes; then every kind of byte at the borders of the classes.
   static const std::string bytes =
       "0123456789$abcdeABCDEFfgG+- \t\r\n\x1A\x19\x1B\x20\x21/:@`\x80\xB0\xE1\xC1\xFF\x00"s;
@@ -375,6 +379,14 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
       std::uint64_t lane;
       std::int32_t value;
     } lastDecimal = {0x3700000000000000U, 7}; // the text 7
+    // The last four texts, decimal or not, each lane from its first byte.
+    struct {
+      std::uint64_t lane;
+      std::int32_t value;
+    } lastFour[4] = {{0x3700000000000000U, 7},
+                     {0x3124000000000000U, 1},  // $1
+                     {0x6624000000000000U, 15}, // $f
+                     {0x3930000000000000U, 9}}; // 09
     for (std::uint32_t t = 0; t < found.texts; ++t) {
       const std::uint32_t start = velk::reading::LowestBit(starts);
       const std::uint32_t end = velk::reading::LowestBit(ends);
@@ -400,6 +412,18 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
         ASSERT_EQ(both.second, value) << shown << " " << text;
         lastDecimal = {lane, value};
       }
+#if defined(__x86_64__) && defined(__GNUC__)
+      // Four at a time, side by side with the three texts before it.
+      std::copy(lastFour + 1, lastFour + 4, lastFour);
+      lastFour[3] = {velk::reading::TextLane(window, start, end), value};
+      if (wide) {
+        const velk::reading::FourValues four = velk::reading::ConvertFourLanes(
+            lastFour[0].lane, lastFour[1].lane, lastFour[2].lane, lastFour[3].lane);
+        for (int i = 0; i < 4; ++i) {
+          ASSERT_EQ(four.value[i], lastFour[i].value) << shown << " " << text << " lane " << i;
+        }
+      }
+#endif
     }
     // What the window leaves: a text cut by the window's end, or one at the stop.
     const std::uint32_t cut =

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 // The common case of reading a run of numbers, a window of 64 bytes at a time: the texts of
 // one to eight digits, decimal or $ hexadecimal, that lie whole in the window with a
@@ -212,5 +215,47 @@ struct TwoValues {
   return {0, 0}; // no build without SSE2 reads by windows
 #endif
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+struct FourValues {
+  std::int32_t value[4];
+};
+
+// The values of four texts, decimal or $ hexadecimal, each as TextLane leaves it from the
+// text's first byte, its $ included, converted side by side: ConvertWindowText four times.
+// Built for AVX2, and inlined only into code built for it.
+[[gnu::target("avx2")]] inline FourValues ConvertFourLanes(std::uint64_t first,
+                                                           std::uint64_t second,
+                                                           std::uint64_t third,
+                                                           std::uint64_t fourth) {
+  const __m256i lanes =
+      _mm256_set_epi64x(static_cast<long long>(fourth), static_cast<long long>(third),
+                        static_cast<long long>(second), static_cast<long long>(first));
+  // The $ becomes a leading zero; a lane without one is decimal.
+  const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
+  const __m256i decimal = _mm256_cmpeq_epi64(dollar, _mm256_setzero_si256());
+  const __m256i bytes = _mm256_andnot_si256(dollar, lanes);
+  // A digit's value is its low four bits, 9 more for a letter.
+  const __m256i digits = _mm256_add_epi8(
+      _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
+      _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9)));
+  // Each digit pair joined in 16 bits, each four in 32, each eight in 64, by the lane's base:
+  // a blend takes the decimal factor where the lane is decimal.
+  const __m256i pairs =
+      _mm256_maddubs_epi16(digits, _mm256_blendv_epi8(_mm256_set1_epi16(1 << 8 | 16),
+                                                      _mm256_set1_epi16(1 << 8 | 10), decimal));
+  const __m256i fours =
+      _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
+                                                  _mm256_set1_epi32(1 << 16 | 100), decimal));
+  const __m256i eights = _mm256_add_epi64(
+      _mm256_mul_epu32(
+          fours, _mm256_blendv_epi8(_mm256_set1_epi64x(65536), _mm256_set1_epi64x(10000), decimal)),
+      _mm256_srli_epi64(fours, 32));
+  const __m128i low = _mm256_castsi256_si128(eights);
+  const __m128i high = _mm256_extracti128_si256(eights, 1);
+  return {{_mm_cvtsi128_si32(low), _mm_extract_epi32(low, 2), _mm_cvtsi128_si32(high),
+           _mm_extract_epi32(high, 2)}};
+}
+#endif
 
 } // namespace velk::reading

@@ -150,7 +150,7 @@ void ReadNumbersOneByOne(TextFile& file, std::int32_t count, Take take) {
 namespace reading {
 
 // The first texts of the window at window, each handed to take; the place behind the last.
-template <bool withLetters, PlaceKept place, typename Take>
+template <bool withLetters, PlaceKept place, WindowKind kind, typename Take>
 [[gnu::always_inline]] inline const std::uint8_t*
 TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t texts,
                 Take& take) {
@@ -170,9 +170,26 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
     found.ends &= found.ends - 1;
     return withLetters ? static_cast<std::uint32_t>(found.dollars >> start & 1) : 0U;
   };
+  std::uint32_t t = texts;
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Wide windows with letters convert their texts four at a time, decimal and hexadecimal
+  // alike.
+  for (; kind == WindowKind::Wide && withLetters && t >= 4; t -= 4) {
+    std::uint32_t start[4] = {};
+    std::uint32_t end[4] = {};
+    std::uint64_t lane[4] = {};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      next(start[i], end[i]);
+      lane[i] = TextLane(window, start[i], end[i]);
+    }
+    const FourValues values = ConvertFourLanes(lane[0], lane[1], lane[2], lane[3]);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      hand(end[i], values.value[i]);
+    }
+  }
+#endif
   // Decimal texts two at a time, converted side by side; where there are letters, converting
   // them apart costs less.
-  std::uint32_t t = texts;
   for (; !withLetters && t >= 2; t -= 2) {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
@@ -200,7 +217,8 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
 // by ReadAnyNumber: a text with a sign, a long one, a text cut by the end of the block, and
 // whatever is not a valid number. A window starts at the place of the next read, never
 // further than the sentinel, so that its bytes lie within the padding.
-template <PlaceKept place = PlaceKept::AtReturn, typename Take>
+template <PlaceKept place = PlaceKept::AtReturn,
+          reading::WindowKind kind = reading::WindowKind::Narrow, typename Take>
 [[gnu::always_inline]] inline void ReadNumbersByWindows(TextFile& file, std::int32_t count,
                                                         Take take) {
   const std::uint8_t* next = file.buffer + file.position;
@@ -212,8 +230,8 @@ template <PlaceKept place = PlaceKept::AtReturn, typename Take>
       const bool last = static_cast<std::uint32_t>(count - n) <= found.texts;
       const std::uint32_t texts = last ? static_cast<std::uint32_t>(count - n) : found.texts;
       next = found.dollars == 0
-                 ? reading::TakeWindowTexts<false, place>(file, window, found, texts, take)
-                 : reading::TakeWindowTexts<true, place>(file, window, found, texts, take);
+                 ? reading::TakeWindowTexts<false, place, kind>(file, window, found, texts, take)
+                 : reading::TakeWindowTexts<true, place, kind>(file, window, found, texts, take);
       n += static_cast<std::int32_t>(texts);
       if (last) {
         break;
@@ -247,7 +265,7 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
 ReadNumbersByWideWindows(TextFile& file, std::int32_t count, Take take) {
-  ReadNumbersByWindows<place>(file, count, take);
+  ReadNumbersByWindows<place, reading::WindowKind::Wide>(file, count, take);
 }
 #endif
 
