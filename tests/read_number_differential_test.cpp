@@ -345,9 +345,9 @@ TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) 
   }
 }
 
-// The window found 16 bytes at a time is the one found byte by byte, and each text it takes
-// has the value that the rules give it, alone, decimal side by side with another, and, where
-// this processor has AVX2, side by side with three others of either base.
+// The window found 16 bytes at a time, and 32 where this processor has AVX2, is the one found
+// byte by byte, and each text it takes has the value that the rules give it, alone, decimal
+// side by side with another, and, with AVX2, side by side with three others of either base.
 TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
   std::mt19937 random(16);
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -373,6 +373,16 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_EQ(found.dollars, expected.dollars) << shown;
     ASSERT_EQ(found.stop, expected.stop) << shown;
     ASSERT_EQ(found.texts, expected.texts) << shown;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide) {
+      const velk::reading::Window wideFound = velk::reading::FindWideWindow(window);
+      ASSERT_EQ(wideFound.starts, expected.starts) << shown;
+      ASSERT_EQ(wideFound.ends, expected.ends) << shown;
+      ASSERT_EQ(wideFound.dollars, expected.dollars) << shown;
+      ASSERT_EQ(wideFound.stop, expected.stop) << shown;
+      ASSERT_EQ(wideFound.texts, expected.texts) << shown;
+    }
+#endif
     std::uint64_t starts = found.starts;
     std::uint64_t ends = found.ends;
     struct {

@@ -150,6 +150,41 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
 #endif
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Bit i for the top bit of byte i.
+[[gnu::target("avx2")]] inline std::uint32_t MaskOf(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+// FindWindow 32 bytes at a time, built for AVX2, and inlined only into code built for it.
+[[gnu::target("avx2")]] inline Window FindWideWindow(const std::uint8_t* text) {
+  std::uint64_t texts = 0;
+  std::uint64_t blanks = 0;
+  std::uint64_t letters = 0;
+  std::uint64_t dollars = 0;
+  for (std::uint32_t part = 0; part < WindowSize / 32; ++part) {
+    const __m256i bytes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * part)); // NOLINT
+    // The classes as FindWindow sorts them.
+    const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-0x80 + 10),
+                                            _mm256_sub_epi8(bytes, _mm256_set1_epi8(-0x80 + '0')));
+    const __m256i letter = _mm256_cmpgt_epi8(
+        _mm256_set1_epi8(-0x80 + 6), _mm256_sub_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)),
+                                                     _mm256_set1_epi8(-0x80 + 'a')));
+    const __m256i dollar = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('$'));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
+    const __m256i blank =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x1A)), low);
+    const std::uint32_t at = 32 * part;
+    texts |= std::uint64_t{MaskOf(_mm256_or_si256(digit, _mm256_or_si256(letter, dollar)))} << at;
+    blanks |= std::uint64_t{MaskOf(blank)} << at;
+    letters |= std::uint64_t{MaskOf(letter)} << at;
+    dollars |= std::uint64_t{MaskOf(dollar)} << at;
+  }
+  return WindowOf(texts, blanks, letters, dollars);
+}
+#endif
+
 // The value of the text from start to end (start < end + 8) of a window at text, one that
 // counts, with hexadecimal 1 when a $ stands at start, else 0; a window without a $ may
 // leave the letters out. Reads the eight bytes from the text's first digit, of which those

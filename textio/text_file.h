@@ -149,6 +149,17 @@ void ReadNumbersOneByOne(TextFile& file, std::int32_t count, Take take) {
 
 namespace reading {
 
+// The window at window, found the way of the kind.
+template <WindowKind kind>
+[[gnu::always_inline]] inline Window FindWindowOfKind(const std::uint8_t* window) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kind == WindowKind::Wide) {
+    return FindWideWindow(window);
+  }
+#endif
+  return FindWindow(window);
+}
+
 // The first texts of the window at window, each handed to take; the place behind the last.
 template <bool withLetters, PlaceKept place, WindowKind kind, typename Take>
 [[gnu::always_inline]] inline const std::uint8_t*
@@ -226,7 +237,7 @@ template <PlaceKept place = PlaceKept::AtReturn,
   while (n < count) {
     if (failureCode == 0) {
       const std::uint8_t* const window = next;
-      reading::Window found = reading::FindWindow(window);
+      reading::Window found = reading::FindWindowOfKind<kind>(window);
       const bool last = static_cast<std::uint32_t>(count - n) <= found.texts;
       const std::uint32_t texts = last ? static_cast<std::uint32_t>(count - n) : found.texts;
       next = found.dollars == 0
