@@ -347,7 +347,8 @@ TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) 
 
 // The window found 16 bytes at a time, and 32 where this processor has AVX2, is the one found
 // byte by byte, and each text it takes has the value that the rules give it, alone, decimal
-// side by side with another, and, with AVX2, side by side with three others of either base.
+// side by side with another (with AVX2 in both ways), and, with AVX2, side by side with three
+// others of either base.
 TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
   std::mt19937 random(16);
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -420,6 +421,14 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
             velk::reading::ConvertDecimalLanes(lastDecimal.lane, lane);
         ASSERT_EQ(both.first, lastDecimal.value) << shown << " " << text;
         ASSERT_EQ(both.second, value) << shown << " " << text;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (wide) {
+          const velk::reading::TwoValues wideBoth =
+              velk::reading::ConvertWideDecimalLanes(lastDecimal.lane, lane);
+          ASSERT_EQ(wideBoth.first, lastDecimal.value) << shown << " " << text;
+          ASSERT_EQ(wideBoth.second, value) << shown << " " << text;
+        }
+#endif
         lastDecimal = {lane, value};
       }
 #if defined(__x86_64__) && defined(__GNUC__)

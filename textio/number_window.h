@@ -256,6 +256,20 @@ struct FourValues {
   std::int32_t value[4];
 };
 
+// ConvertDecimalLanes built for AVX2, with its byte multiply-add, inlined only into code
+// built for it.
+[[gnu::target("avx2")]] inline TwoValues ConvertWideDecimalLanes(std::uint64_t first,
+                                                                 std::uint64_t second) {
+  const __m128i digits =
+      _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
+                    _mm_set1_epi8(0x0F));
+  const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(1 << 8 | 10));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+  const __m128i eights =
+      _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
+  return {_mm_cvtsi128_si32(eights), _mm_extract_epi32(eights, 2)};
+}
+
 // The values of four texts, decimal or $ hexadecimal, each as TextLane leaves it from the
 // text's first byte, its $ included, converted side by side: ConvertWindowText four times.
 // Built for AVX2, and inlined only into code built for it.

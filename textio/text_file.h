@@ -160,6 +160,18 @@ template <WindowKind kind>
   return FindWindow(window);
 }
 
+// ConvertDecimalLanes the way of the kind.
+template <WindowKind kind>
+[[gnu::always_inline]] inline TwoValues ConvertDecimalLanesOfKind(std::uint64_t first,
+                                                                  std::uint64_t second) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kind == WindowKind::Wide) {
+    return ConvertWideDecimalLanes(first, second);
+  }
+#endif
+  return ConvertDecimalLanes(first, second);
+}
+
 // The first texts of the window at window, each handed to take; the place behind the last.
 template <bool withLetters, PlaceKept place, WindowKind kind, typename Take>
 [[gnu::always_inline]] inline const std::uint8_t*
@@ -208,8 +220,8 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
     std::uint32_t otherEnd = 0;
     next(start, end);
     next(otherStart, otherEnd);
-    const TwoValues values =
-        ConvertDecimalLanes(TextLane(window, start, end), TextLane(window, otherStart, otherEnd));
+    const TwoValues values = ConvertDecimalLanesOfKind<kind>(
+        TextLane(window, start, end), TextLane(window, otherStart, otherEnd));
     hand(end, values.first);
     hand(otherEnd, values.second);
   }
