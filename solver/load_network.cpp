@@ -73,7 +73,8 @@ template <typename Watch, typename Enter>
 // sets as it is read, adjacent[v] the list's arcs all at once at its end.
 template <typename Watch>
 [[gnu::noinline]] void ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
-  ReadArcList<true>(watch, v, count, [v](std::uint32_t to) { AddArcFrom(v, to); });
+  const ArcsFrom arcs(v);
+  ReadArcList<true>(watch, v, count, [arcs](std::uint32_t to) { arcs.Add(to); });
   JoinOwnArcs(v);
 }
 
