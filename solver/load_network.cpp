@@ -69,6 +69,15 @@ template <typename Watch, typename Enter>
   ReadArcList<true>(watch, v, count, enter);
 }
 
+// A list of windows that is not long enough to join: each number enters two of the three bit
+// sets as it is read, adjacent[v] the list's arcs all at once at its end.
+template <typename Watch>
+[[gnu::noinline]] void ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
+  const ArcsFrom arcs(v);
+  ReadArcList<true>(watch, v, count, [arcs](std::uint32_t to) { arcs.Add(to); });
+  JoinOwnArcs(v);
+}
+
 } // namespace
 
 template <typename Watch> void LoadNetwork(Watch& watch) {
@@ -108,7 +117,7 @@ template <typename Watch> void LoadNetwork(Watch& watch) {
       AddArcs(v, ListedSet());
       JoinAdjacent(v);
     } else if (arcCount >= ShortestRunByWindows) {
-      ReadLongArcList(watch, v, arcCount, addLink);
+      ReadArcListByWindows(watch, v, arcCount);
     } else {
       ReadArcList<false>(watch, v, arcCount, addLink);
     }

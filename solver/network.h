@@ -78,7 +78,8 @@ extern std::int16_t capacity[MaxVertex + 1];
 extern std::int32_t flow[MaxVertex + 1];
 // link[a] holds b when an arc leads from a to b. adjacent[a] holds every vertex that an arc
 // joins to a, in either direction: the candidates of a search step from a. The two are only
-// ever changed by ClearLinks, AddLink, and AddArcs followed by JoinAdjacent.
+// ever changed by ClearLinks, AddLink, AddArcs followed by JoinAdjacent, and ArcsFrom
+// followed by JoinOwnArcs.
 extern VertexSet link[MaxVertex + 1];
 extern VertexSet adjacent[MaxVertex + 1];
 
@@ -93,6 +94,23 @@ inline void AddLink(Vertex from, Vertex to) {
   Insert(adjacent[from], to);
   Insert(adjacent[to], from);
 }
+// The arcs from one vertex, each entered into link and into the adjacent of its head, as
+// AddLink does all but adjacent[from]: JoinOwnArcs(from) must follow. The word and bit of
+// `from` are found once for all of them; a head is taken unsigned, as a reader hands it
+// over, so that its word and bit cost no sign.
+struct ArcsFrom {
+  explicit ArcsFrom(Vertex from)
+      : links(link[from]), word(from >> 6), bit(std::uint64_t{1} << (from & 63)) {}
+  void Add(std::uint32_t to) const {
+    links.word[to >> 6] |= std::uint64_t{1} << (to & 63);
+    adjacent[to].word[word] |= bit;
+  }
+  VertexSet& links;
+  int word;
+  std::uint64_t bit;
+};
+// Every arc of link[from] into adjacent[from].
+inline void JoinOwnArcs(Vertex from) { adjacent[from] = adjacent[from] | link[from]; }
 // The arcs from `from` to each of targets into link alone: adjacent takes them at the
 // JoinAdjacent(from) that must follow.
 inline void AddArcs(Vertex from, const VertexSet& targets) { link[from] = link[from] | targets; }

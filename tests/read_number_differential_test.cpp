@@ -345,10 +345,15 @@ TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) 
   }
 }
 
-// The window found 16 bytes at a time is the one found byte by byte, and each text it takes
-// has the value that the rules give it, alone and, decimal, side by side with another.
+// The window found 16 bytes at a time, and 32 where this processor has AVX2, is the one found
+// byte by byte, and each text it takes has the value that the rules give it, alone, decimal
+// side by side with another (with AVX2 in both ways), and, with AVX2, side by side with three
+// others of either base.
 TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
   std::mt19937 random(16);
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool wide = velk::reading::KindOfWindows() == velk::reading::WindowKind::Wide;
+#endif
   // The first 16 are text bytes; then every kind of byte at the borders of the classes.
   static const std::string bytes =
       "0123456789$abcdeABCDEFfgG+- \t\r\n\x1A\x19\x1B\x20\x21/:@`\x80\xB0\xE1\xC1\xFF\x00"s;
@@ -369,12 +374,30 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_EQ(found.dollars, expected.dollars) << shown;
     ASSERT_EQ(found.stop, expected.stop) << shown;
     ASSERT_EQ(found.texts, expected.texts) << shown;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide) {
+      const velk::reading::Window wideFound = velk::reading::FindWideWindow(window);
+      ASSERT_EQ(wideFound.starts, expected.starts) << shown;
+      ASSERT_EQ(wideFound.ends, expected.ends) << shown;
+      ASSERT_EQ(wideFound.dollars, expected.dollars) << shown;
+      ASSERT_EQ(wideFound.stop, expected.stop) << shown;
+      ASSERT_EQ(wideFound.texts, expected.texts) << shown;
+    }
+#endif
     std::uint64_t starts = found.starts;
     std::uint64_t ends = found.ends;
     struct {
       std::uint64_t lane;
       std::int32_t value;
     } lastDecimal = {0x3700000000000000U, 7}; // the text 7
+    // The last four texts, decimal or not, each lane from its first byte.
+    struct {
+      std::uint64_t lane;
+      std::int32_t value;
+    } lastFour[4] = {{0x3700000000000000U, 7},
+                     {0x3124000000000000U, 1},  // $1
+                     {0x6624000000000000U, 15}, // $f
+                     {0x3930000000000000U, 9}}; // 09
     for (std::uint32_t t = 0; t < found.texts; ++t) {
       const std::uint32_t start = velk::reading::LowestBit(starts);
       const std::uint32_t end = velk::reading::LowestBit(ends);
@@ -398,8 +421,28 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
             velk::reading::ConvertDecimalLanes(lastDecimal.lane, lane);
         ASSERT_EQ(both.first, lastDecimal.value) << shown << " " << text;
         ASSERT_EQ(both.second, value) << shown << " " << text;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (wide) {
+          const velk::reading::TwoValues wideBoth =
+              velk::reading::ConvertWideDecimalLanes(lastDecimal.lane, lane);
+          ASSERT_EQ(wideBoth.first, lastDecimal.value) << shown << " " << text;
+          ASSERT_EQ(wideBoth.second, value) << shown << " " << text;
+        }
+#endif
         lastDecimal = {lane, value};
       }
+#if defined(__x86_64__) && defined(__GNUC__)
+      // Four at a time, side by side with the three texts before it.
+      std::copy(lastFour + 1, lastFour + 4, lastFour);
+      lastFour[3] = {velk::reading::TextLane(window, start, end), value};
+      if (wide) {
+        const velk::reading::FourValues four = velk::reading::ConvertFourLanes(
+            lastFour[0].lane, lastFour[1].lane, lastFour[2].lane, lastFour[3].lane);
+        for (int i = 0; i < 4; ++i) {
+          ASSERT_EQ(four.value[i], lastFour[i].value) << shown << " " << text << " lane " << i;
+        }
+      }
+#endif
     }
     // What the window leaves: a text cut by the window's end, or one at the stop.
     const std::uint32_t cut =

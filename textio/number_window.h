@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 // The common case of reading a run of numbers, a window of 64 bytes at a time: the texts of
 // one to eight digits, decimal or $ hexadecimal, that lie whole in the window with a
@@ -147,6 +150,41 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
 #endif
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Bit i for the top bit of byte i.
+[[gnu::target("avx2")]] inline std::uint32_t MaskOf(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+// FindWindow 32 bytes at a time, built for AVX2, and inlined only into code built for it.
+[[gnu::target("avx2")]] inline Window FindWideWindow(const std::uint8_t* text) {
+  std::uint64_t texts = 0;
+  std::uint64_t blanks = 0;
+  std::uint64_t letters = 0;
+  std::uint64_t dollars = 0;
+  for (std::uint32_t part = 0; part < WindowSize / 32; ++part) {
+    const __m256i bytes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * part)); // NOLINT
+    // The classes as FindWindow sorts them.
+    const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-0x80 + 10),
+                                            _mm256_sub_epi8(bytes, _mm256_set1_epi8(-0x80 + '0')));
+    const __m256i letter = _mm256_cmpgt_epi8(
+        _mm256_set1_epi8(-0x80 + 6), _mm256_sub_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)),
+                                                     _mm256_set1_epi8(-0x80 + 'a')));
+    const __m256i dollar = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('$'));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
+    const __m256i blank =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x1A)), low);
+    const std::uint32_t at = 32 * part;
+    texts |= std::uint64_t{MaskOf(_mm256_or_si256(digit, _mm256_or_si256(letter, dollar)))} << at;
+    blanks |= std::uint64_t{MaskOf(blank)} << at;
+    letters |= std::uint64_t{MaskOf(letter)} << at;
+    dollars |= std::uint64_t{MaskOf(dollar)} << at;
+  }
+  return WindowOf(texts, blanks, letters, dollars);
+}
+#endif
+
 // The value of the text from start to end (start < end + 8) of a window at text, one that
 // counts, with hexadecimal 1 when a $ stands at start, else 0; a window without a $ may
 // leave the letters out. Reads the eight bytes from the text's first digit, of which those
@@ -212,5 +250,61 @@ struct TwoValues {
   return {0, 0}; // no build without SSE2 reads by windows
 #endif
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+struct FourValues {
+  std::int32_t value[4];
+};
+
+// ConvertDecimalLanes built for AVX2, with its byte multiply-add, inlined only into code
+// built for it.
+[[gnu::target("avx2")]] inline TwoValues ConvertWideDecimalLanes(std::uint64_t first,
+                                                                 std::uint64_t second) {
+  const __m128i digits =
+      _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
+                    _mm_set1_epi8(0x0F));
+  const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(1 << 8 | 10));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+  const __m128i eights =
+      _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
+  return {_mm_cvtsi128_si32(eights), _mm_extract_epi32(eights, 2)};
+}
+
+// The values of four texts, decimal or $ hexadecimal, each as TextLane leaves it from the
+// text's first byte, its $ included, converted side by side: ConvertWindowText four times.
+// Built for AVX2, and inlined only into code built for it.
+[[gnu::target("avx2")]] inline FourValues ConvertFourLanes(std::uint64_t first,
+                                                           std::uint64_t second,
+                                                           std::uint64_t third,
+                                                           std::uint64_t fourth) {
+  const __m256i lanes =
+      _mm256_set_epi64x(static_cast<long long>(fourth), static_cast<long long>(third),
+                        static_cast<long long>(second), static_cast<long long>(first));
+  // The $ becomes a leading zero; a lane without one is decimal.
+  const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
+  const __m256i decimal = _mm256_cmpeq_epi64(dollar, _mm256_setzero_si256());
+  const __m256i bytes = _mm256_andnot_si256(dollar, lanes);
+  // A digit's value is its low four bits, 9 more for a letter.
+  const __m256i digits = _mm256_add_epi8(
+      _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
+      _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9)));
+  // Each digit pair joined in 16 bits, each four in 32, each eight in 64, by the lane's base:
+  // a blend takes the decimal factor where the lane is decimal.
+  const __m256i pairs =
+      _mm256_maddubs_epi16(digits, _mm256_blendv_epi8(_mm256_set1_epi16(1 << 8 | 16),
+                                                      _mm256_set1_epi16(1 << 8 | 10), decimal));
+  const __m256i fours =
+      _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
+                                                  _mm256_set1_epi32(1 << 16 | 100), decimal));
+  const __m256i eights = _mm256_add_epi64(
+      _mm256_mul_epu32(
+          fours, _mm256_blendv_epi8(_mm256_set1_epi64x(65536), _mm256_set1_epi64x(10000), decimal)),
+      _mm256_srli_epi64(fours, 32));
+  const __m128i low = _mm256_castsi256_si128(eights);
+  const __m128i high = _mm256_extracti128_si256(eights, 1);
+  return {{_mm_cvtsi128_si32(low), _mm_extract_epi32(low, 2), _mm_cvtsi128_si32(high),
+           _mm_extract_epi32(high, 2)}};
+}
+#endif
 
 } // namespace velk::reading

@@ -149,8 +149,31 @@ void ReadNumbersOneByOne(TextFile& file, std::int32_t count, Take take) {
 
 namespace reading {
 
+// The window at window, found the way of the kind.
+template <WindowKind kind>
+[[gnu::always_inline]] inline Window FindWindowOfKind(const std::uint8_t* window) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kind == WindowKind::Wide) {
+    return FindWideWindow(window);
+  }
+#endif
+  return FindWindow(window);
+}
+
+// ConvertDecimalLanes the way of the kind.
+template <WindowKind kind>
+[[gnu::always_inline]] inline TwoValues ConvertDecimalLanesOfKind(std::uint64_t first,
+                                                                  std::uint64_t second) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (kind == WindowKind::Wide) {
+    return ConvertWideDecimalLanes(first, second);
+  }
+#endif
+  return ConvertDecimalLanes(first, second);
+}
+
 // The first texts of the window at window, each handed to take; the place behind the last.
-template <bool withLetters, PlaceKept place, typename Take>
+template <bool withLetters, PlaceKept place, WindowKind kind, typename Take>
 [[gnu::always_inline]] inline const std::uint8_t*
 TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t texts,
                 Take& take) {
@@ -170,9 +193,26 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
     found.ends &= found.ends - 1;
     return withLetters ? static_cast<std::uint32_t>(found.dollars >> start & 1) : 0U;
   };
+  std::uint32_t t = texts;
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Wide windows with letters convert their texts four at a time, decimal and hexadecimal
+  // alike.
+  for (; kind == WindowKind::Wide && withLetters && t >= 4; t -= 4) {
+    std::uint32_t start[4] = {};
+    std::uint32_t end[4] = {};
+    std::uint64_t lane[4] = {};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      next(start[i], end[i]);
+      lane[i] = TextLane(window, start[i], end[i]);
+    }
+    const FourValues values = ConvertFourLanes(lane[0], lane[1], lane[2], lane[3]);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      hand(end[i], values.value[i]);
+    }
+  }
+#endif
   // Decimal texts two at a time, converted side by side; where there are letters, converting
   // them apart costs less.
-  std::uint32_t t = texts;
   for (; !withLetters && t >= 2; t -= 2) {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
@@ -180,8 +220,8 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
     std::uint32_t otherEnd = 0;
     next(start, end);
     next(otherStart, otherEnd);
-    const TwoValues values =
-        ConvertDecimalLanes(TextLane(window, start, end), TextLane(window, otherStart, otherEnd));
+    const TwoValues values = ConvertDecimalLanesOfKind<kind>(
+        TextLane(window, start, end), TextLane(window, otherStart, otherEnd));
     hand(end, values.first);
     hand(otherEnd, values.second);
   }
@@ -200,7 +240,8 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
 // by ReadAnyNumber: a text with a sign, a long one, a text cut by the end of the block, and
 // whatever is not a valid number. A window starts at the place of the next read, never
 // further than the sentinel, so that its bytes lie within the padding.
-template <PlaceKept place = PlaceKept::AtReturn, typename Take>
+template <PlaceKept place = PlaceKept::AtReturn,
+          reading::WindowKind kind = reading::WindowKind::Narrow, typename Take>
 [[gnu::always_inline]] inline void ReadNumbersByWindows(TextFile& file, std::int32_t count,
                                                         Take take) {
   const std::uint8_t* next = file.buffer + file.position;
@@ -208,12 +249,12 @@ template <PlaceKept place = PlaceKept::AtReturn, typename Take>
   while (n < count) {
     if (failureCode == 0) {
       const std::uint8_t* const window = next;
-      reading::Window found = reading::FindWindow(window);
+      reading::Window found = reading::FindWindowOfKind<kind>(window);
       const bool last = static_cast<std::uint32_t>(count - n) <= found.texts;
       const std::uint32_t texts = last ? static_cast<std::uint32_t>(count - n) : found.texts;
       next = found.dollars == 0
-                 ? reading::TakeWindowTexts<false, place>(file, window, found, texts, take)
-                 : reading::TakeWindowTexts<true, place>(file, window, found, texts, take);
+                 ? reading::TakeWindowTexts<false, place, kind>(file, window, found, texts, take)
+                 : reading::TakeWindowTexts<true, place, kind>(file, window, found, texts, take);
       n += static_cast<std::int32_t>(texts);
       if (last) {
         break;
@@ -247,7 +288,7 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
 ReadNumbersByWideWindows(TextFile& file, std::int32_t count, Take take) {
-  ReadNumbersByWindows<place>(file, count, take);
+  ReadNumbersByWindows<place, reading::WindowKind::Wide>(file, count, take);
 }
 #endif
 
