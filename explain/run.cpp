@@ -3,6 +3,7 @@
 #include "explain/account.h"
 #include "explain/system_calls.h"
 #include "explain/textbook.h"
+#include "textio/short_number.h"
 
 namespace explain {
 
@@ -11,10 +12,6 @@ namespace {
 using velk::Contains;
 using velk::Insert;
 using velk::VertexSet;
-
-constexpr std::uint8_t EndOfText = 0x1A;
-constexpr std::uint8_t HighestSeparator = 0x20;
-constexpr Vertex MaxNode = velk::MaxVertex - 1;
 
 bool SameSet(const VertexSet& a, const VertexSet& b) {
   return std::equal(std::begin(a.word), std::end(a.word), std::begin(b.word));
@@ -33,7 +30,8 @@ public:
     number.value = value;
     const std::uint64_t end = OffsetReadTo(account.input);
     std::uint64_t start = readTo;
-    while (start < end && IsSeparator(account.input[start])) {
+    while (start < end &&
+           velk::reading::IsSeparator(static_cast<std::uint8_t>(account.input[start]))) {
       ++start;
     }
     number.offset = start;
@@ -106,11 +104,6 @@ public:
   std::optional<explain::NumberRead> last;
 
 private:
-  static bool IsSeparator(char c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    return byte <= HighestSeparator && byte != EndOfText;
-  }
-
   static bool Repeats(const Pass& before, const Pass& next) {
     return before.reachedSink && next.reachedSink && before.first + before.count == next.first &&
            before.route == next.route && before.bottleneck == next.bottleneck &&
@@ -141,7 +134,7 @@ private:
     }
     if (number.what == Reading::Node) {
       ++arcsRead[number.vertex];
-      if (stored >= 0 && stored <= MaxNode) {
+      if (stored >= 0 && stored <= velk::MaxNode) {
         const auto target = static_cast<Vertex>(stored + 1);
         if (Contains(listed, target)) {
           Flag& flag = repeated[number.vertex];

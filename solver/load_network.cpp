@@ -11,7 +11,6 @@ namespace velk {
 
 namespace {
 
-constexpr std::int16_t MaxNode = MaxVertex - 1;
 // From this length on, most of an arc list's numbers repeat an arc, so that it costs less to
 // enter its arcs once each, at its end, than with each number.
 constexpr std::int16_t ShortestJoinedList = 2 * MaxVertex;

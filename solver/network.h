@@ -12,6 +12,8 @@ using Vertex = std::int16_t;
 inline constexpr Vertex MaxVertex = 203;
 inline constexpr std::int16_t UnlimitedCapacity = 30000;
 inline constexpr Vertex source = 1;
+// Node numbers, as velk.in names the vertices, run from 0 (the source) to MaxNode.
+inline constexpr std::int16_t MaxNode = MaxVertex - 1;
 
 // A set of vertex numbers, one bit each: bit v of the set stands for vertex v.
 struct VertexSet {

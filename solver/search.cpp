@@ -108,13 +108,15 @@ Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for n
 
 void UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
 
-template <typename Watch> void LowerTo(Watch& watch, Vertex v) {
-  if (capacity[v] < bottleneck) {
-    bottleneck = capacity[v]; // dead ends count too: nothing raises it again in the pass
-    bottleneckAt = v;
-    watch.BottleneckLowered(v);
+// Lowers the bottleneck to least, the capacity of vertex at, where that is below it.
+template <typename Watch> void LowerTo(Watch& watch, std::int16_t least, Vertex at) {
+  if (least < bottleneck) {
+    bottleneck = least; // dead ends count too: nothing raises it again in the pass
+    bottleneckAt = at;
+    watch.BottleneckLowered(at);
   }
 }
+template <typename Watch> void LowerTo(Watch& watch, Vertex v) { LowerTo(watch, capacity[v], v); }
 
 void Log(Vertex v, Taken taken, int run = 0) {
   entries[entryCount++] = {v, taken, static_cast<std::uint8_t>(run)};
@@ -240,11 +242,7 @@ template <typename Watch> bool TakeDead(Watch& watch, Vertex c) {
   enterable = Without(enterable, component.members);
   watch.EnteredAtOnce(component.members);
   Log(c, Taken::Component);
-  if (component.least < bottleneck) {
-    bottleneck = component.least;
-    bottleneckAt = component.leastAt;
-    watch.BottleneckLowered(component.leastAt);
-  }
+  LowerTo(watch, component.least, component.leastAt);
   return true;
 }
 

@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, then solves an example with the installed program.
 # Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR=, and -DEXPLAIN=ON where velk-explain is
 # built: it is installed beside velk and explains the example.
+include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
                 RESULT_VARIABLE failed OUTPUT_QUIET)
@@ -12,16 +13,9 @@ foreach(installed bin/velk share/man/man1/velk.1)
     message(FATAL_ERROR "${installed} is not installed")
   endif()
 endforeach()
-file(MAKE_DIRECTORY ${WORK_DIR}/run)
-file(COPY ${EXAMPLE_DIR}/velk.in DESTINATION ${WORK_DIR}/run)
-execute_process(COMMAND ${WORK_DIR}/prefix/bin/velk WORKING_DIRECTORY ${WORK_DIR}/run
-                RESULT_VARIABLE status OUTPUT_VARIABLE output)
-file(READ ${WORK_DIR}/run/velk.out result)
-file(READ ${EXAMPLE_DIR}/velk.out expected)
-if(NOT status EQUAL 0 OR NOT output STREQUAL "" OR NOT result STREQUAL expected)
-  message(FATAL_ERROR "the installed velk gave status ${status}, output '${output}', result '${result}'")
-endif()
+velk_expect_solves(${WORK_DIR}/prefix/bin/velk installed)
 if(EXPLAIN)
+  file(READ ${EXAMPLE_DIR}/velk.out expected)
   foreach(installed bin/velk-explain share/man/man1/velk-explain.1)
     if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
       message(FATAL_ERROR "${installed} is not installed")

@@ -1,6 +1,7 @@
 # Makes the Debian package of the build, unpacks it into a scratch root and solves an example
 # with the velk it holds. Skipped, with a line that says why, without the Debian tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION=
+include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG dpkg)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -49,13 +50,5 @@ if(NOT title MATCHES "\"velk ${VERSION}\"")
   message(FATAL_ERROR "the packaged man page's title names another version: ${title}")
 endif()
 
-file(MAKE_DIRECTORY ${WORK_DIR}/run)
-file(COPY ${EXAMPLE_DIR}/velk.in DESTINATION ${WORK_DIR}/run)
-execute_process(COMMAND ${root}/usr/bin/velk WORKING_DIRECTORY ${WORK_DIR}/run
-                RESULT_VARIABLE status OUTPUT_VARIABLE output)
-file(READ ${WORK_DIR}/run/velk.out result)
-file(READ ${EXAMPLE_DIR}/velk.out expected)
-if(NOT status EQUAL 0 OR NOT output STREQUAL "" OR NOT result STREQUAL expected)
-  message(FATAL_ERROR "the packaged velk gave status ${status}, output '${output}', result '${result}'")
-endif()
+velk_expect_solves(${root}/usr/bin/velk packaged)
 file(REMOVE_RECURSE ${WORK_DIR})
