@@ -1,0 +1,78 @@
+/* velk: the solver of velk as a library. Each call is one run, exactly as the program velk
+ * would make it: the same numbers read, the same passes, the same result or failure number
+ * and report line. Any number of calls may run at once, on different threads; a call
+ * changes nothing of its host process (no signal disposition, no standard stream).
+ *
+ * C++: velk::Solve, velk::SolveFolder and velk::Solver below. C and other languages'
+ * foreign-function interfaces: velk_solve and velk_solve_folder. */
+#ifndef VELK_VELK_H
+#define VELK_VELK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* How a run ended. number is 0 when it solved the network, and result is then the amount
+ * that reached the sink, the number velk writes to velk.out. Otherwise number is the failure
+ * number, which is velk's exit status (2 no such file, 3 no such folder, 5 access refused,
+ * 106 an invalid number, 201 a network the tables cannot hold, 255 stopped, ...; velk(1)
+ * lists them all), and report holds the line velk prints for it, such as
+ * "Runtime error 106 at 0000:0008.\r\n", or is empty where velk prints none (255). */
+typedef struct velk_outcome {
+  int32_t result;
+  int16_t number;
+  char report[34]; /* NUL-terminated; 33 bytes and the NUL, or empty */
+} velk_outcome;
+
+/* Solves the network whose velk.in text is the size bytes at data; no file is touched, so
+ * only a number (106) or a limit (201) can fail, or the stop (255). stop may be NULL; else
+ * the run ends with 255 soon after *stop becomes nonzero (set it with an atomic store, from
+ * any thread or a signal handler). */
+velk_outcome velk_solve(const void* data, size_t size, const int* stop);
+
+/* Does what velk started in folder does: reads folder/velk.in and writes folder/velk.out,
+ * or keeps an older velk.out on a failure. A folder that does not exist or is not a folder
+ * fails with 3, one that cannot be searched with 5. The path is bytes (UTF-8 on Windows) of
+ * any length. stop as for velk_solve. */
+velk_outcome velk_solve_folder(const char* folder, const int* stop);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+#include <memory>
+#include <string_view>
+
+namespace velk {
+
+using Outcome = velk_outcome;
+
+// What a run needs for its tables, its search and its files, made once and used for one
+// run after another: a thread that solves many networks keeps one Solver. A Solver runs one
+// call at a time; different Solvers run at once.
+class Solver {
+public:
+  Solver();
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+
+  // velk_solve and velk_solve_folder, on this Solver's state.
+  Outcome Solve(std::string_view input, const int* stop = nullptr);
+  Outcome SolveFolder(const char* folder, const int* stop = nullptr);
+
+private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+// One call on a Solver of its own.
+Outcome Solve(std::string_view input, const int* stop = nullptr);
+Outcome SolveFolder(const char* folder, const int* stop = nullptr);
+
+} // namespace velk
+#endif
+
+#endif
