@@ -1,13 +1,23 @@
 // The program without its search: it reads velk.in into the network and writes velk.out
 // exactly as velk does. What velk costs beyond this is the search.
-#include "solver/network.h"
+#include <cstdint>
+
+#include "platform/platform.h"
 #include "solver/places.h"
-#include "textio/failure_stop.h"
+#include "solver/run.h"
 
 int main() {
-  velk::StartUp();
-  velk::CheckStackRoom(0, velk::EntryCalls, velk::place::Entry);
-  velk::LoadNetwork();
-  velk::WriteResult();
-  velk::NormalEnd();
+  platform::KeepStandardStreamsOpen();
+  platform::TakeOverSignals();
+  static velk::Run run;
+  velk::StartUp(
+      run, {&platform::posixCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});
+  velk::RunUntilStopped(run, [] {
+    velk::CheckStackRoom(run, 0, velk::EntryCalls, velk::place::Entry);
+    run.LoadNetwork();
+    run.WriteResult();
+    velk::NormalEnd(run);
+  });
+  platform::GiveBackInterrupt();
+  platform::EndProcess(static_cast<std::uint8_t>(run.exitStatus & 0xFFU));
 }

@@ -6,28 +6,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "solver/search.h"
+#include "solver/run.h"
 #include "tests/support/hard_inputs.h"
 #include "tests/support/plain_search.h"
 #include "textio/failure_stop.h"
 
 namespace {
 
-void Load(const support::HardInput& input) {
+void Load(velk::Run& run, const support::HardInput& input) {
   std::ofstream("velk.in", std::ios::binary) << support::InputText(input.numbers());
-  velk::StartUp();
-  velk::LoadNetwork();
+  velk::StartUp(run, {&platform::posixCalls, nullptr, platform::CurrentFolder, nullptr});
+  velk::RunUntilStopped(run, [&run] { run.LoadNetwork(); });
 }
 
 void Solve(benchmark::State& state, const support::HardInput* input) {
-  Load(*input);
+  const auto owned = std::make_unique<velk::Run>();
+  velk::Run& run = *owned;
+  Load(run, *input);
   for (auto _ : state) {
-    velk::Solve();
-    benchmark::DoNotOptimize(velk::flow[velk::sink]);
+    run.Solve();
+    benchmark::DoNotOptimize(run.flow[run.sink]);
   }
-  state.counters["result"] = velk::flow[velk::sink];
+  state.counters["result"] = run.flow[run.sink];
 }
 
 void PlainSolve(benchmark::State& state, const support::HardInput* input) {

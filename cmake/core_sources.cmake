@@ -2,7 +2,8 @@
 # its tests and the fuzz target are built from.
 set(VELK_CORE_SOURCES
   platform/error_number.cpp
-  platform/platform.cpp
+  platform/posix.cpp
+  platform/memory.cpp
   textio/text_file.cpp
   textio/read_number.cpp
   textio/write_text.cpp
@@ -12,3 +13,5 @@ set(VELK_CORE_SOURCES
   solver/search.cpp
   solver/solve_and_report.cpp
   solver/run_program.cpp)
+# The library's calls over the core, for programs other than velk.
+set(VELK_LIBRARY_SOURCES solver/library.cpp)

@@ -123,9 +123,13 @@ struct Account {
   std::optional<std::int64_t> textbookMaxFlow;
 };
 
+// The system a watched run reads its input through, unless told otherwise: the files of
+// the current folder, stopped by the user's interrupt once the process has taken it over.
+platform::System FilesOfThisProcess();
+
 // Runs the core on the file at path ("-": standard input) under watch; never writes
 // velk.out.
-Account Explain(const std::string& path);
+Account Explain(const std::string& path, const platform::System& beneath = FilesOfThisProcess());
 
 LineColumn Locate(const Account& account, std::uint64_t offset);
 

@@ -7,5 +7,6 @@
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/places.h"
+#include "solver/run.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"

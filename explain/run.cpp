@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include "explain/account.h"
 #include "explain/system_calls.h"
@@ -20,7 +21,7 @@ bool SameSet(const VertexSet& a, const VertexSet& b) {
 // Watches the loader number by number and the search pass by pass.
 class Recorder final : public velk::Observer {
 public:
-  explicit Recorder(Account& into) : account(into) {}
+  Recorder(Account& into, const velk::Run& watched) : account(into), run(watched) {}
 
   void NumberRead(Reading what, Vertex vertex, std::int32_t value) override {
     explain::NumberRead number;
@@ -28,7 +29,7 @@ public:
     number.what = what;
     number.vertex = vertex;
     number.value = value;
-    const std::uint64_t end = OffsetReadTo(account.input);
+    const std::uint64_t end = OffsetReadTo(run.inputFile, account.input);
     std::uint64_t start = readTo;
     while (start < end &&
            velk::reading::IsSeparator(static_cast<std::uint8_t>(account.input[start]))) {
@@ -47,7 +48,7 @@ public:
     if (what == Reading::FirstCount || what == Reading::MiddleCount || what == Reading::LastCount) {
       account.counts[static_cast<int>(what)] = number;
     }
-    if (velk::failureCode != 0) {
+    if (run.failureCode != 0) {
       if (!failing) {
         failing = number;
       }
@@ -74,17 +75,17 @@ public:
     passOpen = false;
     pass.first = account.passCount + 1;
     pass.count = repeats == 0 ? 1 : repeats;
-    pass.reachedSink = velk::pathFound;
-    pass.bottleneck = velk::bottleneck;
-    if (velk::pathFound) {
+    pass.reachedSink = run.pathFound;
+    pass.bottleneck = run.bottleneck;
+    if (run.pathFound) {
       pass.route.push_back({velk::source, true});
-      for (std::int16_t step = velk::routeLength; step-- > 0;) {
-        pass.route.push_back({velk::route[step].vertex, velk::route[step].forward});
+      for (std::int16_t step = run.routeLength; step-- > 0;) {
+        pass.route.push_back({run.route[step].vertex, run.route[step].forward});
       }
-      const std::int64_t booked = std::int64_t{repeats} * velk::bottleneck;
+      const std::int64_t booked = std::int64_t{repeats} * run.bottleneck;
       for (const RouteStep& step : pass.route) {
         const Vertex v = step.vertex;
-        if (v != velk::source && step.forward && velk::flow[v] + booked >= velk::capacity[v]) {
+        if (v != velk::source && step.forward && run.flow[v] + booked >= run.capacity[v]) {
           pass.filled.push_back(v);
         }
       }
@@ -154,6 +155,7 @@ public:
 
 private:
   Account& account;
+  const velk::Run& run;
   std::uint64_t readTo = 0; // the offset behind the last number
   VertexSet listed{};       // the targets of the arc list being read
   std::int32_t arcInList = 0;
@@ -162,14 +164,14 @@ private:
   Pass pass;
 };
 
-void CopyNetwork(Account& account) {
+void CopyNetwork(Account& account, const velk::Run& run) {
   Network& network = account.network.emplace();
-  network.firstCount = velk::firstCount;
-  network.middleCount = velk::middleCount;
-  network.lastCount = velk::lastCount;
-  network.sink = velk::sink;
-  std::copy(std::begin(velk::capacity), std::end(velk::capacity), network.capacity);
-  std::copy(std::begin(velk::link), std::end(velk::link), network.link);
+  network.firstCount = run.firstCount;
+  network.middleCount = run.middleCount;
+  network.lastCount = run.lastCount;
+  network.sink = run.sink;
+  std::copy(std::begin(run.capacity), std::end(run.capacity), network.capacity);
+  std::copy(std::begin(run.link), std::end(run.link), network.link);
 }
 
 // What the loaded network holds that a careful reader would want pointed out.
@@ -229,15 +231,11 @@ void LookAtNetwork(Account& account, const Recorder& recorder) {
 }
 
 // The failure behind the report line, and the number it stands at.
-void LocateFailure(Account& account, const Recorder& recorder) {
+void LocateFailure(Account& account, const Recorder& recorder, velk::Place place) {
   Failure& failure = account.failure.emplace();
   failure.number = account.exitStatus;
   failure.report = account.reportLine;
-  const std::size_t at = account.reportLine.find(':');
-  if (at != std::string::npos) {
-    failure.place =
-        static_cast<velk::Place>(std::stoul(account.reportLine.substr(at + 1, 4), nullptr, 16));
-  }
+  failure.place = place;
   namespace place = velk::place;
   switch (failure.place) {
   case place::ReadCounts:
@@ -293,21 +291,25 @@ LineColumn Locate(const Account& account, std::uint64_t offset) {
   return where;
 }
 
-Account Explain(const std::string& path) {
+platform::System FilesOfThisProcess() {
+  return {&platform::posixCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()};
+}
+
+Account Explain(const std::string& path, const platform::System& beneath) {
   Account account;
-  Recorder recorder(account);
-  {
-    const WatchedSystem system(path, account.input, account.reportLine);
-    try {
-      velk::StartUp();
-      velk::LoadNetwork<velk::Observer>(recorder);
-      CopyNetwork(account);
-      velk::Solve<velk::Observer>(recorder);
-      velk::NormalEnd();
-    } catch (const ProcessEnd& end) {
-      account.exitStatus = end.status;
-    }
-  }
+  // The run's tables are too large for a thread's stack.
+  const auto run = std::make_unique<velk::Run>();
+  Recorder recorder(account, *run);
+  WatchedSystem system(path, account.input, beneath);
+  velk::StartUp(*run, system.Platform());
+  velk::RunUntilStopped(*run, [&] {
+    run->LoadNetwork<velk::Observer>(recorder);
+    CopyNetwork(account, *run);
+    run->Solve<velk::Observer>(recorder);
+    velk::NormalEnd(*run);
+  });
+  account.exitStatus = run->exitStatus & 0xFF;
+  account.reportLine = run->reportLine;
   if (account.network) {
     std::copy(std::begin(recorder.arcsRead), std::end(recorder.arcsRead),
               account.network->arcsRead);
@@ -317,11 +319,11 @@ Account Explain(const std::string& path) {
   std::stable_sort(account.flags.begin(), account.flags.end(),
                    [](const Flag& a, const Flag& b) { return a.kind < b.kind; });
   if (account.exitStatus == 0) {
-    std::copy(std::begin(velk::flow), std::end(velk::flow), account.flow);
-    account.result = velk::flow[velk::sink];
+    std::copy(std::begin(run->flow), std::end(run->flow), account.flow);
+    account.result = run->flow[run->sink];
     account.textbookMaxFlow = TextbookMaxFlow(*account.network);
   } else {
-    LocateFailure(account, recorder);
+    LocateFailure(account, recorder, run->location.place);
   }
   return account;
 }

@@ -9,68 +9,65 @@ namespace explain {
 
 namespace {
 
-// The table beneath, and where the watched calls deliver.
-platform::SystemCalls beneath{};
-platform::SystemCalls watched{};
-const std::string* inputPath = nullptr;
-std::string* bytesRead = nullptr;
-std::string* reportText = nullptr;
+WatchedSystem& Watched(void* context) { return *static_cast<WatchedSystem*>(context); }
 
-int Open(const char* path, int flags, mode_t mode) {
+// The run opens nothing but its input: whatever name it binds, the file velk-explain was
+// given is the one opened.
+int Open(void* context, int folder, const char* /*path*/, int flags, mode_t mode) {
+  const WatchedSystem& system = Watched(context);
   if ((flags & O_CREAT) != 0) {
     errno = EACCES; // never reached: velk-explain writes no result
     return -1;
   }
-  if (path != velk::inputFile.name) { // such as /dev/null for a closed standard stream
-    return beneath.open(path, flags, mode);
-  }
-  if (*inputPath == "-") {
+  if (system.inputPath == "-") {
     return ::dup(STDIN_FILENO);
   }
-  return beneath.open(inputPath->c_str(), flags, mode);
+  return system.beneath.calls->open(system.beneath.context, folder, system.inputPath.c_str(), flags,
+                                    mode);
 }
 
-ssize_t Read(int handle, void* bytes, std::size_t count) {
-  const ssize_t got = beneath.read(handle, bytes, count);
+ssize_t Read(void* context, int handle, void* bytes, std::size_t count) {
+  WatchedSystem& system = Watched(context);
+  const ssize_t got = system.beneath.calls->read(system.beneath.context, handle, bytes, count);
   if (got > 0) {
-    bytesRead->append(static_cast<const char*>(bytes), static_cast<std::size_t>(got));
+    system.bytesRead.append(static_cast<const char*>(bytes), static_cast<std::size_t>(got));
   }
   return got;
 }
 
-ssize_t Write(int handle, const void* bytes, std::size_t count) {
-  if (handle != STDOUT_FILENO) {
-    return beneath.write(handle, bytes, count);
-  }
-  reportText->append(static_cast<const char*>(bytes), count);
-  return static_cast<ssize_t>(count);
+ssize_t Write(void* context, int handle, const void* bytes, std::size_t count) {
+  const WatchedSystem& system = Watched(context);
+  return system.beneath.calls->write(system.beneath.context, handle, bytes, count);
 }
 
-void Exit(int status) { throw ProcessEnd{status}; }
+int Close(void* context, int handle) {
+  const WatchedSystem& system = Watched(context);
+  return system.beneath.calls->close(system.beneath.context, handle);
+}
+
+int Claim(void* context, int handle, const int* stop) {
+  const WatchedSystem& system = Watched(context);
+  return system.beneath.calls->claim(system.beneath.context, handle, stop);
+}
+
+int DescriptorFlags(void* context, int handle) {
+  const WatchedSystem& system = Watched(context);
+  return system.beneath.calls->descriptorFlags(system.beneath.context, handle);
+}
+
+const platform::SystemCalls watchedCalls = {Open, Read, Write, Close, Claim, DescriptorFlags};
 
 } // namespace
 
-WatchedSystem::WatchedSystem(const std::string& path, std::string& read, std::string& reportLine)
-    : previous(platform::systemCalls) {
-  inputPath = &path;
-  bytesRead = &read;
-  reportText = &reportLine;
-  beneath = *previous;
-  watched = beneath; // members this file does not know stay as they are
-  watched.open = Open;
-  watched.read = Read;
-  watched.write = Write;
-  watched.exit = Exit;
-  platform::systemCalls = &watched;
+WatchedSystem::WatchedSystem(const std::string& path, std::string& read,
+                             const platform::System& beneathIt)
+    : inputPath(path), bytesRead(read), beneath(beneathIt) {}
+
+platform::System WatchedSystem::Platform() {
+  return {&watchedCalls, this, beneath.folder, beneath.stop};
 }
 
-WatchedSystem::~WatchedSystem() {
-  platform::systemCalls = previous;
-  platform::GiveBackInterrupt();
-}
-
-std::uint64_t OffsetReadTo(const std::string& read) {
-  const velk::TextFile& file = velk::inputFile;
+std::uint64_t OffsetReadTo(const velk::TextFile& file, const std::string& read) {
   return read.size() - static_cast<std::uint64_t>(file.fillCount - file.position);
 }
 

@@ -14,6 +14,7 @@ constexpr unsigned AtCreate = Bit(Operation::Create);
 constexpr unsigned AtRead = Bit(Operation::Read);
 constexpr unsigned AtWrite = Bit(Operation::Write);
 constexpr unsigned AtClose = Bit(Operation::Close);
+constexpr unsigned AtFolder = Bit(Operation::Folder);
 
 struct Translation {
   int error;
@@ -25,12 +26,13 @@ struct Translation {
 // or the drive is a device failure; every errno not listed passes through as it is.
 constexpr Translation translations[] = {
     {ENOENT, AtOpen, failure::NoSuchFile},
-    {ENOENT, AtCreate, failure::NoSuchPath}, // a create only fails so for a missing directory
-    {ENOTDIR, AtOpen | AtCreate, failure::NoSuchPath},
-    {EMFILE, AtOpen | AtCreate, failure::TooManyOpenFiles},
-    {ENFILE, AtOpen | AtCreate, failure::TooManyOpenFiles},
-    {EACCES, AtOpen | AtCreate | AtRead, failure::AccessDenied},
-    {EPERM, AtOpen | AtCreate | AtRead, failure::AccessDenied},
+    // A create only fails so for a missing directory; a folder, when it is missing itself.
+    {ENOENT, AtCreate | AtFolder, failure::NoSuchPath},
+    {ENOTDIR, AtOpen | AtCreate | AtFolder, failure::NoSuchPath},
+    {EMFILE, AtOpen | AtCreate | AtFolder, failure::TooManyOpenFiles},
+    {ENFILE, AtOpen | AtCreate | AtFolder, failure::TooManyOpenFiles},
+    {EACCES, AtOpen | AtCreate | AtRead | AtFolder, failure::AccessDenied},
+    {EPERM, AtOpen | AtCreate | AtRead | AtFolder, failure::AccessDenied},
     {EISDIR, AtOpen | AtCreate | AtRead, failure::AccessDenied},
     {ENOSPC, AtCreate | AtWrite | AtClose, failure::DiskFull},
     {EDQUOT, AtCreate | AtWrite | AtClose, failure::DiskFull},

@@ -7,59 +7,101 @@
 
 // The operating system's services, as the text files and the stop sequence use them.
 // Every file service returns 0 on success, Interrupted, or the failure number of the one
-// errno table (error_number.cpp); none of them ever stops the program or calls up.
+// errno table (error_number.cpp); none of them ever stops a run or calls up.
 namespace platform {
 
-// The result of a service that the user's interrupt cut short, or that did not start
-// because the interrupt was already recorded. No failure number is negative.
+// The result of a service that the stop request cut short, or that did not start because
+// the request was already made. No failure number is negative.
 inline constexpr std::int16_t Interrupted = -1;
 
-// The system calls beneath this layer. Tests put a table of their own in place of the real
-// one to watch every call or make any of them fail; nothing else calls the system.
+// The system calls beneath this layer, each handed the context of the system it belongs to.
+// The real ones take no context; velk-explain, the in-memory run and the tests put tables of
+// their own in place of them, per run.
 struct SystemCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*read)(int handle, void* bytes, std::size_t count);
-  ssize_t (*write)(int handle, const void* bytes, std::size_t count);
-  int (*close)(int handle);
-  int (*descriptorFlags)(int handle); // fcntl F_GETFD: -1 with EBADF when not open
-  void (*exit)(int status);           // must not return
+  int (*open)(void* context, int folder, const char* path, int flags, mode_t mode);
+  ssize_t (*read)(void* context, int handle, void* bytes, std::size_t count);
+  ssize_t (*write)(void* context, int handle, const void* bytes, std::size_t count);
+  int (*close)(void* context, int handle);
+  // Waits for the exclusive lock of an ordinary file opened for writing and empties it;
+  // leaves other kinds of file (a FIFO, a device) as they are. 0, or -1 with errno; EINTR
+  // once *stop is set.
+  int (*claim)(void* context, int handle, const int* stop);
+  int (*descriptorFlags)(void* context, int handle); // fcntl F_GETFD: -1 with EBADF when not open
 };
 
 extern const SystemCalls posixCalls;
-extern const SystemCalls* systemCalls;
 
-enum class Operation : std::uint8_t { Open, Create, Read, Write, Close };
+// Where one run's files are: the calls that reach them, the folder their names are taken in
+// (a directory handle, or CurrentFolder), and the caller's stop request (may be null; any
+// nonzero value stops the run at its next check or blocked call).
+struct System {
+  const SystemCalls* calls;
+  void* context;
+  int folder;
+  const int* stop;
+};
+
+inline constexpr int CurrentFolder = -100; // AT_FDCWD
+
+// The stop request of a run whose caller gave none: never made.
+inline constexpr int NeverStop = 0;
+
+// The system as a run keeps it: a null stop request is NeverStop, so that a test of the
+// request is one load.
+inline System Kept(const System& system) {
+  System kept = system;
+  if (kept.stop == nullptr) {
+    kept.stop = &NeverStop;
+  }
+  return kept;
+}
+
+// Only for a system as Kept returns it.
+inline bool StopRequested(const System& system) {
+  return __atomic_load_n(system.stop, __ATOMIC_RELAXED) != 0;
+}
+
+enum class Operation : std::uint8_t { Open, Create, Read, Write, Close, Folder };
 
 // The failure number for an errno value reported by the given operation.
 std::int16_t ErrorNumber(Operation operation, int error);
 
 // The handle is set only when the result is 0.
-std::int16_t OpenExisting(const char* name, int& handle);
-// Creates an ordinary file (mode 0666 less the umask), or cuts an existing one to length 0.
-std::int16_t CreateFile(const char* name, int& handle);
+std::int16_t OpenExisting(const System& system, const char* name, int& handle);
+// Creates an ordinary file (mode 0666 less the umask), or empties an existing one once it
+// holds the file's exclusive lock, which lasts until the handle is closed: runs that overlap
+// on one file, in one process or several, write it one after the other.
+std::int16_t CreateFile(const System& system, const char* name, int& handle);
 // count = 0 with result 0 is the end of the file. Interrupted, without reading, once the
-// user's interrupt is recorded: so reading stops within one block whatever the bytes are.
-std::int16_t ReadBlock(int handle, std::uint8_t* bytes, std::uint32_t size, std::uint32_t& count);
+// stop is requested: so reading stops within one block whatever the bytes are.
+std::int16_t ReadBlock(const System& system, int handle, std::uint8_t* bytes, std::uint32_t size,
+                       std::uint32_t& count);
 // A write of fewer bytes than handed is failure::DiskFull.
-std::int16_t WriteBlock(int handle, const std::uint8_t* bytes, std::uint16_t count);
+std::int16_t WriteBlock(const System& system, int handle, const std::uint8_t* bytes,
+                        std::uint16_t count);
 // The handle is released in every case, a close cut short by a signal included.
-std::int16_t CloseHandle(int handle);
+std::int16_t CloseHandle(const System& system, int handle);
+// Opens a folder to take the names of a run's files in: 3 when it does not exist or is no
+// folder, 5 when it may not be searched.
+std::int16_t OpenFolder(const System& system, const char* path, int& handle);
+
+// The set-up of a process that runs velk, once, in its main; never done by a run.
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file of
-// the run can become one of them and a report line only ever goes to standard output.
-void KeepStandardStreamsOpen();
-
-// Writes to standard output; a failure is ignored.
-void WriteStandardOutput(const char* text, std::uint16_t length);
-
+// a run can become one of them and a report line only ever goes to standard output.
+void KeepStandardStreamsOpen(const SystemCalls& calls = posixCalls);
 // Ignores the signals that file operations raise (SIGPIPE, SIGXFSZ), so that they fail with
-// an errno instead, and takes the user's interrupt (SIGINT) over: from now on it is only
-// recorded, and an open, read or write that it cuts short returns Interrupted. A SIGINT
+// an errno instead, and takes the user's interrupt (SIGINT) over: from now on it only sets
+// the flag that InterruptFlag returns, which the process's runs take as their stop. A SIGINT
 // ignored at start stays ignored.
 void TakeOverSignals();
 // Puts the handling of SIGINT back that TakeOverSignals found.
 void GiveBackInterrupt();
-bool InterruptRequested();
+// Set once the user's interrupt has arrived; never cleared.
+const int* InterruptFlag();
+
+// Writes to standard output; a failure is ignored.
+void WriteStandardOutput(const char* text, std::uint16_t length);
 
 [[noreturn]] void EndProcess(std::uint8_t status);
 

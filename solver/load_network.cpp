@@ -4,6 +4,7 @@
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/places.h"
+#include "solver/run.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
 
@@ -15,12 +16,10 @@ namespace {
 // enter its arcs once each, at its end, than with each number.
 constexpr std::int16_t ShortestJoinedList = 2 * MaxVertex;
 
-// The vertices that the long list being read leads to, 1 each, else 0: a byte is set with
-// one store, where a bit of link would be read, changed and written back.
-std::uint8_t listed[MaxVertex + 1];
+} // namespace
 
 // The listed vertices as a set.
-VertexSet ListedSet() {
+VertexSet Run::ListedSet() const {
   VertexSet targets{};
   for (int to = 0; to <= MaxVertex; ++to) {
     targets.word[to >> 6] |= std::uint64_t{listed[to]} << (to & 63);
@@ -29,26 +28,26 @@ VertexSet ListedSet() {
 }
 
 // Every number is stored by its low 16 bits.
-template <typename Watch> std::int16_t ReadStored(Watch& watch, Reading what, Vertex vertex) {
-  const std::int32_t value = ReadNumber(inputFile);
+template <typename Watch> std::int16_t Run::ReadStored(Watch& watch, Reading what, Vertex vertex) {
+  const std::int32_t value = ReadNumber(*this, inputFile);
   watch.NumberRead(what, vertex, value);
   return static_cast<std::int16_t>(value);
 }
 
-void RefuseUnless(bool withinTables, Place place) {
+void Run::RefuseUnless(bool withinTables, Place place) {
   if (!withinTables) {
-    FailureStop(failure::LimitExceeded, {SolverModule, place});
+    FailureStop(*this, failure::LimitExceeded, {SolverModule, place});
   }
 }
 
 // The count node numbers of the arc list of v, each entered as the arc from v; by windows
 // or one by one.
 template <bool byWindows, typename Watch, typename Enter>
-void ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
-  const auto take = [&watch, v, enter](std::int32_t value, bool mayHaveFailed) {
+void Run::ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
+  const auto take = [this, &watch, v, enter](std::int32_t value, bool mayHaveFailed) {
     watch.NumberRead(Reading::Node, v, value);
     if (mayHaveFailed) {
-      CheckFileResult(place::ReadNode);
+      CheckFileResult(*this, place::ReadNode);
     }
     // Stored by its low 16 bits; taken without sign, a negative node lies above them all.
     const auto node = static_cast<std::uint16_t>(value);
@@ -56,39 +55,38 @@ void ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
     enter(std::uint32_t{node} + 1);
   };
   if constexpr (byWindows) {
-    ReadNumbers<Watch::placeKept>(inputFile, count, take);
+    ReadNumbers<Watch::placeKept>(*this, inputFile, count, take);
   } else {
-    ReadNumbersOneByOne<Watch::placeKept>(inputFile, count, take);
+    ReadNumbersOneByOne<Watch::placeKept>(*this, inputFile, count, take);
   }
 }
 
 // A list long enough for windows. Not inlined, so that its loop has the registers to itself.
 template <typename Watch, typename Enter>
-[[gnu::noinline]] void ReadLongArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
+[[gnu::noinline]] void Run::ReadLongArcList(Watch& watch, Vertex v, std::int16_t count,
+                                            Enter enter) {
   ReadArcList<true>(watch, v, count, enter);
 }
 
 // A list of windows that is not long enough to join: each number enters two of the three bit
 // sets as it is read, adjacent[v] the list's arcs all at once at its end.
 template <typename Watch>
-[[gnu::noinline]] void ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
-  const ArcsFrom arcs(v);
+[[gnu::noinline]] void Run::ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
+  const ArcsFrom arcs(*this, v);
   ReadArcList<true>(watch, v, count, [arcs](std::uint32_t to) { arcs.Add(to); });
   JoinOwnArcs(v);
 }
 
-} // namespace
-
-template <typename Watch> void LoadNetwork(Watch& watch) {
-  CheckStackRoom(3 * sizeof(std::int16_t), RoutineCalls, place::LoadNetwork);
+template <typename Watch> void Run::LoadNetwork(Watch& watch) {
+  CheckStackRoom(*this, 3 * sizeof(std::int16_t), RoutineCalls, place::LoadNetwork);
   BindName(inputFile, "velk.in");
-  OpenExisting(inputFile);
-  CheckFileResult(place::OpenInput);
+  OpenExisting(*this, inputFile);
+  CheckFileResult(*this, place::OpenInput);
 
   firstCount = ReadStored(watch, Reading::FirstCount, 0);
   middleCount = ReadStored(watch, Reading::MiddleCount, 0);
   lastCount = ReadStored(watch, Reading::LastCount, 0);
-  CheckFileResult(place::ReadCounts);
+  CheckFileResult(*this, place::ReadCounts);
   RefuseUnless(firstCount >= 0 && middleCount >= 0 && lastCount >= 0 &&
                    firstCount + middleCount + lastCount <= MaxVertex - 2,
                place::CountLimit);
@@ -101,18 +99,18 @@ template <typename Watch> void LoadNetwork(Watch& watch) {
   }
   for (Vertex v = firstMiddle; v < firstLast; ++v) {
     capacity[v] = ReadStored(watch, Reading::Capacity, v);
-    CheckFileResult(place::ReadCapacity);
+    CheckFileResult(*this, place::ReadCapacity);
   }
 
   ClearLinks();
   for (Vertex v = 2; v < firstLast; ++v) {
     const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
-    CheckFileResult(place::ReadArcCount);
+    CheckFileResult(*this, place::ReadArcCount);
     // A long list marks its arcs in listed, then enters them into link and adjacent once.
-    const auto addLink = [v](std::uint32_t to) { AddLink(v, static_cast<Vertex>(to)); };
+    const auto addLink = [this, v](std::uint32_t to) { AddLink(v, static_cast<Vertex>(to)); };
     if (arcCount >= ShortestJoinedList) {
       std::memset(listed, 0, sizeof listed);
-      ReadLongArcList(watch, v, arcCount, [](std::uint32_t to) { listed[to] = 1; });
+      ReadLongArcList(watch, v, arcCount, [this](std::uint32_t to) { listed[to] = 1; });
       AddArcs(v, ListedSet());
       JoinAdjacent(v);
     } else if (arcCount >= ShortestRunByWindows) {
@@ -128,14 +126,14 @@ template <typename Watch> void LoadNetwork(Watch& watch) {
     AddLink(v, sink);
   }
 
-  CloseFile(inputFile);
-  CheckFileResult(place::CloseInput);
+  CloseFile(*this, inputFile);
+  CheckFileResult(*this, place::CloseInput);
 }
 
-template void LoadNetwork<Quiet>(Quiet& watch);
-template void LoadNetwork<Observer>(Observer& watch);
+template void Run::LoadNetwork<Quiet>(Quiet& watch);
+template void Run::LoadNetwork<Observer>(Observer& watch);
 
-void LoadNetwork() {
+void Run::LoadNetwork() {
   Quiet quiet;
   LoadNetwork(quiet);
 }

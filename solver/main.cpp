@@ -1,3 +1,19 @@
-#include "solver/network.h"
+#include <cstdint>
 
-int main() { velk::RunProgram(); }
+#include "platform/platform.h"
+#include "solver/run.h"
+
+// The process around one run: its set-up, the run in the current folder, then the report
+// line and the exit status.
+int main() {
+  platform::KeepStandardStreamsOpen();
+  platform::TakeOverSignals();
+  static velk::Run run; // zero before the run, as every variable of the program starts
+  velk::RunProgram(
+      run, {&platform::posixCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});
+  platform::GiveBackInterrupt();
+  if (run.reportLine[0] != '\0') {
+    platform::WriteStandardOutput(run.reportLine, velk::ReportLength);
+  }
+  platform::EndProcess(static_cast<std::uint8_t>(run.exitStatus & 0xFFU));
+}

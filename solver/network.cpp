@@ -4,17 +4,7 @@
 
 namespace velk {
 
-std::int16_t firstCount = 0;
-std::int16_t middleCount = 0;
-std::int16_t lastCount = 0;
-Vertex sink = 0;
-
-std::int16_t capacity[MaxVertex + 1] = {};
-std::int32_t flow[MaxVertex + 1] = {};
-VertexSet link[MaxVertex + 1] = {};
-VertexSet adjacent[MaxVertex + 1] = {};
-
-void JoinAdjacent(Vertex from) {
+void Network::JoinAdjacent(Vertex from) {
   const std::uint64_t bit = std::uint64_t{1} << (from & 63);
   for (int w = 0; w < VertexSet::WordCount; ++w) {
     adjacent[from].word[w] |= link[from].word[w];

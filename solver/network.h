@@ -4,7 +4,7 @@
 
 // The network: a source, N first, M middle and K last vertices, and a sink, numbered
 // 1 to N+M+K+2. Every vertex carries a capacity; only the middle group's come from the
-// input. All state is global and fixed in size; nothing is allocated while the program runs.
+// input. The tables belong to the run, fixed in size; nothing is allocated while it runs.
 namespace velk {
 
 using Vertex = std::int16_t;
@@ -67,66 +67,62 @@ inline bool Includes(const VertexSet& set, const VertexSet& part) {
 inline constexpr std::uint16_t EntryCalls = 1;
 inline constexpr std::uint16_t RoutineCalls = 2;
 
-extern std::int16_t firstCount;  // N
-extern std::int16_t middleCount; // M
-extern std::int16_t lastCount;   // K
-// N+M+K+2, also the highest vertex the search ever examines.
-extern Vertex sink;
+// The network of one run, as the loader builds it from the input.
+struct Network {
+  std::int16_t firstCount;  // N
+  std::int16_t middleCount; // M
+  std::int16_t lastCount;   // K
+  // N+M+K+2, also the highest vertex the search ever examines.
+  Vertex sink;
 
-// Tables indexed by vertex number, 1 to MaxVertex.
-extern std::int16_t capacity[MaxVertex + 1];
-// Flows are held in 32 bits, so a sink's flow past 32767 is written in full. No flow is
-// further from 0 than the sink's, which stays below 60000.
-extern std::int32_t flow[MaxVertex + 1];
-// link[a] holds b when an arc leads from a to b. adjacent[a] holds every vertex that an arc
-// joins to a, in either direction: the candidates of a search step from a. The two are only
-// ever changed by ClearLinks, AddLink, AddArcs followed by JoinAdjacent, and ArcsFrom
-// followed by JoinOwnArcs.
-extern VertexSet link[MaxVertex + 1];
-extern VertexSet adjacent[MaxVertex + 1];
+  // Tables indexed by vertex number, 1 to MaxVertex.
+  std::int16_t capacity[MaxVertex + 1];
+  // Flows are held in 32 bits, so a sink's flow past 32767 is written in full. No flow is
+  // further from 0 than the sink's, which stays below 60000.
+  std::int32_t flow[MaxVertex + 1];
+  // link[a] holds b when an arc leads from a to b. adjacent[a] holds every vertex that an arc
+  // joins to a, in either direction: the candidates of a search step from a. The two are only
+  // ever changed by ClearLinks, AddLink, AddArcs followed by JoinAdjacent, and ArcsFrom
+  // followed by JoinOwnArcs.
+  VertexSet link[MaxVertex + 1];
+  VertexSet adjacent[MaxVertex + 1];
 
-inline void ClearLinks() {
-  for (Vertex v = 0; v <= MaxVertex; ++v) {
-    link[v] = VertexSet{};
-    adjacent[v] = VertexSet{};
+  void ClearLinks() {
+    for (Vertex v = 0; v <= MaxVertex; ++v) {
+      link[v] = VertexSet{};
+      adjacent[v] = VertexSet{};
+    }
   }
-}
-inline void AddLink(Vertex from, Vertex to) {
-  Insert(link[from], to);
-  Insert(adjacent[from], to);
-  Insert(adjacent[to], from);
-}
+  void AddLink(Vertex from, Vertex to) {
+    Insert(link[from], to);
+    Insert(adjacent[from], to);
+    Insert(adjacent[to], from);
+  }
+  // Every arc of link[from] into adjacent[from].
+  void JoinOwnArcs(Vertex from) { adjacent[from] = adjacent[from] | link[from]; }
+  // The arcs from `from` to each of targets into link alone: adjacent takes them at the
+  // JoinAdjacent(from) that must follow.
+  void AddArcs(Vertex from, const VertexSet& targets) { link[from] = link[from] | targets; }
+  // Every arc of link[from] into adjacent, in both directions.
+  void JoinAdjacent(Vertex from);
+};
+
 // The arcs from one vertex, each entered into link and into the adjacent of its head, as
 // AddLink does all but adjacent[from]: JoinOwnArcs(from) must follow. The word and bit of
 // `from` are found once for all of them; a head is taken unsigned, as a reader hands it
 // over, so that its word and bit cost no sign.
 struct ArcsFrom {
-  explicit ArcsFrom(Vertex from)
-      : links(link[from]), word(from >> 6), bit(std::uint64_t{1} << (from & 63)) {}
+  ArcsFrom(Network& network, Vertex from)
+      : links(network.link[from]), adjacent(network.adjacent), word(from >> 6),
+        bit(std::uint64_t{1} << (from & 63)) {}
   void Add(std::uint32_t to) const {
     links.word[to >> 6] |= std::uint64_t{1} << (to & 63);
     adjacent[to].word[word] |= bit;
   }
   VertexSet& links;
+  VertexSet* adjacent;
   int word;
   std::uint64_t bit;
 };
-// Every arc of link[from] into adjacent[from].
-inline void JoinOwnArcs(Vertex from) { adjacent[from] = adjacent[from] | link[from]; }
-// The arcs from `from` to each of targets into link alone: adjacent takes them at the
-// JoinAdjacent(from) that must follow.
-inline void AddArcs(Vertex from, const VertexSet& targets) { link[from] = link[from] | targets; }
-// Every arc of link[from] into adjacent, in both directions.
-void JoinAdjacent(Vertex from);
-
-// Reads "velk.in" into the tables. Input the tables cannot hold is refused with
-// failure::LimitExceeded before anything is stored outside them.
-void LoadNetwork();
-// Solves, then writes the result.
-void SolveAndReport();
-// Writes the sink's flow to "velk.out": only now is the file created.
-void WriteResult();
-// The program entry: start-up, loading, solving, the normal end.
-[[noreturn]] void RunProgram();
 
 } // namespace velk

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "solver/search.h"
+#include "solver/network.h"
 #include "textio/text_file.h"
 
 // A watch on a run of the core: what the loader read, and what each computed pass did.
@@ -34,8 +34,8 @@ public:
   // The bottleneck fell to the capacity of v. After vertices taken in one step, v is one of
   // them at which a plain search lowered it, at least the last such.
   virtual void BottleneckLowered(Vertex v) = 0;
-  // A computed pass ended, before anything is booked: pathFound, bottleneck and the route
-  // say what it found; it is booked `repeats` times in a row (0 when it failed).
+  // A computed pass ended, before anything is booked: the run's pathFound, bottleneck and
+  // route say what it found; it is booked `repeats` times in a row (0 when it failed).
   virtual void PassEnded(std::int32_t repeats) = 0;
 };
 
@@ -47,18 +47,5 @@ struct Quiet {
   void BottleneckLowered(Vertex /*v*/) {}
   void PassEnded(std::int32_t /*repeats*/) {}
 };
-
-// The loader, one search pass and the passes of a run, watched. LoadNetwork(), RunPass()
-// and Solve() run them with Quiet.
-template <typename Watch> void LoadNetwork(Watch& watch);
-template <typename Watch> void RunPass(Watch& watch);
-template <typename Watch> void Solve(Watch& watch);
-
-extern template void LoadNetwork<Quiet>(Quiet& watch);
-extern template void LoadNetwork<Observer>(Observer& watch);
-extern template void RunPass<Quiet>(Quiet& watch);
-extern template void RunPass<Observer>(Observer& watch);
-extern template void Solve<Quiet>(Quiet& watch);
-extern template void Solve<Observer>(Observer& watch);
 
 } // namespace velk

@@ -21,5 +21,6 @@ inline constexpr Place Augment = 0x000C;        // stack room of each search cal
 inline constexpr Place CreateOutput = 0x000D;   // creating "velk.out"
 inline constexpr Place WriteResult = 0x000E;    // writing the sink's flow and the line end
 inline constexpr Place CloseOutput = 0x000F;    // closing "velk.out"
+inline constexpr Place EnterFolder = 0x0010;    // opening the folder of a run in a named folder
 
 } // namespace velk::place

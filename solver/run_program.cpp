@@ -1,15 +1,45 @@
 #include "solver/network.h"
 #include "solver/places.h"
+#include "solver/run.h"
 #include "textio/failure_stop.h"
 
 namespace velk {
 
-void RunProgram() {
-  StartUp();
-  CheckStackRoom(0, EntryCalls, place::Entry);
-  LoadNetwork();
-  SolveAndReport();
-  NormalEnd();
+namespace {
+
+// The program entry's own steps, once the run has started up.
+void Program(Run& run) {
+  CheckStackRoom(run, 0, EntryCalls, place::Entry);
+  run.LoadNetwork();
+  run.SolveAndReport();
+  NormalEnd(run);
+}
+
+} // namespace
+
+void RunProgram(Run& run, const platform::System& system) {
+  StartUp(run, system);
+  RunUntilStopped(run, [&run] { Program(run); });
+}
+
+void RunProgramInFolder(Run& run, const platform::System& system, const char* path) {
+  StartUp(run, system);
+  RunUntilStopped(run, [&run, path] {
+    EnterFolder(run, path);
+    CheckFileResult(run, place::EnterFolder);
+    Program(run);
+  });
+}
+
+void RunSolve(Run& run, const platform::System& system) {
+  StartUp(run, system);
+  RunUntilStopped(run, [&run] {
+    CheckStackRoom(run, 0, EntryCalls, place::Entry);
+    run.LoadNetwork();
+    CheckStackRoom(run, sizeof(std::int32_t), RoutineCalls, place::SolveAndReport);
+    run.Solve();
+    NormalEnd(run);
+  });
 }
 
 } // namespace velk

@@ -1,4 +1,5 @@
 #include "solver/search.h"
+#include "solver/run.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,13 +10,6 @@
 
 namespace velk {
 
-VertexSet room = {};
-bool pathFound = false;
-std::int16_t bottleneck = 0;
-VertexSet enterable = {};
-RouteStep route[MaxVertex] = {};
-std::int16_t routeLength = 0;
-
 // Forward and backward steps admit a vertex by the same test, so a pass is a depth-first walk
 // over the arcs taken both ways, among the enterable vertices. A vertex that the walk enters
 // and leaves without reaching the sink has entered exactly the enterable vertices joined to
@@ -24,107 +18,31 @@ std::int16_t routeLength = 0;
 // and only lowers the bottleneck. The walk remembers such components and takes them in one
 // step; the conditions are tested on every use, so what it remembers is never wrong, only
 // at times of no use.
-namespace {
+using walk::Closed;
+using walk::Level;
+using walk::Taken;
 
-// A dead component of more than one vertex, remembered under its first vertex, the one a
-// scan enters it by.
-struct DeadComponent {
-  VertexSet members;
-  VertexSet rim;      // every vertex outside members that an arc joins to one of them
-  std::int16_t least; // the smallest capacity among the members
-  Vertex leastAt;     // the first member, in the order of entry, with that capacity
-};
-
-// The leaves that the scans of one vertex have entered: vertices with no enterable vertex
-// joined to them. While no vertex of rim is enterable, each enterable one is a leaf again,
-// so a run of them in the scan is taken with a few word operations.
-struct Leaves {
-  VertexSet members;
-  VertexSet rim;      // every vertex that an arc joins to a member
-  std::int16_t least; // the smallest capacity among the members
-};
-
-// What the pass entered, in its order: one vertex, the dead component remembered under it,
-// or a run of leaves of it.
-enum class Taken : std::uint8_t { Alone, Component, Leaves };
-struct Entry {
-  Vertex vertex;
-  Taken taken;
-  std::uint8_t run; // for a run of leaves: its place in `runs`
-};
-
-// One level of the walk: a vertex it entered and has not left, its scan's place as it stood
-// when the level entered the next one.
-struct Level {
-  Vertex vertex;
-  Vertex next;                   // the lowest candidate not yet examined
-  bool forward;                  // entered along an arc, not against one
-  bool closed;                   // left: a dead component not yet remembered
-  std::uint8_t firstEntry;       // its own entry in the log
-  std::uint8_t endEntry;         // once closed: one past the last entry of its subtree
-  std::uint8_t firstRun;         // the runs of leaves taken before it
-  std::int16_t bottleneckBefore; // the pass's bottleneck as the vertex was entered
-  Vertex bottleneckAtBefore;     // and the vertex that had set it, 0 for none
-  VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
-};
-
-// A level that closed while the one below it stayed open: a dead component that is no part
-// of a larger one, its entries in the log.
-struct Closed {
-  Vertex vertex;
-  std::uint8_t firstEntry;
-  std::uint8_t endEntry;
-};
-
-// What the walk has learnt about the network, kept from pass to pass until the flows are
-// cleared. Each shortcut is tested before it is taken, so none of it needs forgetting when
-// room changes.
-DeadComponent dead[MaxVertex + 1];
-VertexSet deadKnown; // the vertices with a dead component remembered under them
-Leaves leaves[MaxVertex + 1];
-VertexSet leavesKnown; // the vertices with leaves remembered
-// Every vertex that is a remembered leaf or has a dead component remembered under it.
-VertexSet remembered;
-
-// The walk of the last pass, which the next one takes up where its route filled. Every
-// entry of its log takes at least one vertex, so a pass makes at most MaxVertex entries and
-// runs.
-Entry entries[MaxVertex];
-int entryCount = 0;
-VertexSet runs[MaxVertex];
-int runCount = 0;
-// The components to remember before the log is written again, their entries apart. Only a
-// pass that enters something writes it, so the last pass, which often enters nothing, leaves
-// them unremembered.
-Closed pending[MaxVertex];
-int pendingCount = 0;
-// level[d] is the d-th active level of the walk, from 1; one more stands above the deepest.
-Level level[MaxVertex + 2];
-// The levels of the last pass's route when it reached the sink, the sink's included; 0 when
-// it did not, or no pass has run since the flows were cleared: the next pass starts afresh.
-std::uint16_t routeDepth = 0;
-VertexSet passRoom;  // room as the last pass started
-Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for none
-
-void UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
+inline void Run::UpdateRoom(Vertex v) { Assign(room, v, flow[v] < capacity[v]); }
 
 // Lowers the bottleneck to least, the capacity of vertex at, where that is below it.
-template <typename Watch> void LowerTo(Watch& watch, std::int16_t least, Vertex at) {
+template <typename Watch> void Run::LowerTo(Watch& watch, std::int16_t least, Vertex at) {
   if (least < bottleneck) {
     bottleneck = least; // dead ends count too: nothing raises it again in the pass
     bottleneckAt = at;
     watch.BottleneckLowered(at);
   }
 }
-template <typename Watch> void LowerTo(Watch& watch, Vertex v) { LowerTo(watch, capacity[v], v); }
+template <typename Watch> void Run::LowerTo(Watch& watch, Vertex v) {
+  LowerTo(watch, capacity[v], v);
+}
 
-void Log(Vertex v, Taken taken, int run = 0) {
+inline void Run::Log(Vertex v, Taken taken, int run) {
   entries[entryCount++] = {v, taken, static_cast<std::uint8_t>(run)};
 }
 
 // Remembers a dead component from its entries in the log.
-void Remember(const Closed& done) {
-  DeadComponent component{{}, {}, UnlimitedCapacity, 0};
+void Run::Remember(const Closed& done) {
+  walk::DeadComponent component{{}, {}, UnlimitedCapacity, 0};
   VertexSet rim{};
   auto consider = [&](std::int16_t least, Vertex at) {
     if (least < component.least) {
@@ -133,7 +51,7 @@ void Remember(const Closed& done) {
     }
   };
   for (int e = done.firstEntry; e < done.endEntry; ++e) {
-    const Entry& entry = entries[e];
+    const walk::Entry& entry = entries[e];
     switch (entry.taken) {
     case Taken::Alone:
       Insert(component.members, entry.vertex);
@@ -141,7 +59,7 @@ void Remember(const Closed& done) {
       consider(capacity[entry.vertex], entry.vertex);
       break;
     case Taken::Component: {
-      const DeadComponent& inner = dead[entry.vertex];
+      const walk::DeadComponent& inner = dead[entry.vertex];
       component.members = component.members | inner.members;
       rim = rim | inner.rim;
       consider(inner.least, inner.leastAt);
@@ -168,8 +86,8 @@ void Remember(const Closed& done) {
 }
 
 // Marks v entered at this depth of the walk, as a call of its own would.
-template <typename Watch> void Mark(Watch& watch, Vertex v, int depth) {
-  CheckStackRoom(2 * sizeof(Vertex), static_cast<std::uint16_t>(RoutineCalls + depth),
+template <typename Watch> void Run::Mark(Watch& watch, Vertex v, int depth) {
+  CheckStackRoom(*this, 2 * sizeof(Vertex), static_cast<std::uint16_t>(RoutineCalls + depth),
                  place::Augment);
   Remove(enterable, v);
   watch.Entered(v);
@@ -177,10 +95,10 @@ template <typename Watch> void Mark(Watch& watch, Vertex v, int depth) {
 }
 
 // Remembers a leaf that the scan of parent entered.
-inline void RememberLeaf(Vertex parent, Vertex leaf) {
-  Leaves& known = leaves[parent];
+inline void Run::RememberLeaf(Vertex parent, Vertex leaf) {
+  walk::Leaves& known = leaves[parent];
   if (!Contains(leavesKnown, parent)) {
-    known = Leaves{{}, {}, UnlimitedCapacity};
+    known = walk::Leaves{{}, {}, UnlimitedCapacity};
     Insert(leavesKnown, parent);
   }
   Insert(known.members, leaf);
@@ -194,12 +112,12 @@ inline void RememberLeaf(Vertex parent, Vertex leaf) {
 // Takes, from candidate c on, the run of v's enterable candidates that are known leaves, up
 // to the first that is not, and moves the scan's place `next` there; false when c is not
 // one or a leaf may have gained a way on.
-template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, Vertex c, int& next) {
+template <typename Watch> bool Run::TakeLeaves(Watch& watch, Vertex v, Vertex c, int& next) {
   if (!Contains(leavesKnown, v) || !Contains(leaves[v].members, c) ||
       Intersects(leaves[v].rim, enterable)) {
     return false;
   }
-  const Leaves& known = leaves[v];
+  const walk::Leaves& known = leaves[v];
   VertexSet& run = runs[runCount];
   run = VertexSet{};
   next = sink + 1;
@@ -231,11 +149,11 @@ template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, Vertex c, int&
 }
 
 // Takes the dead component remembered under candidate c, if it still holds.
-template <typename Watch> bool TakeDead(Watch& watch, Vertex c) {
+template <typename Watch> bool Run::TakeDead(Watch& watch, Vertex c) {
   if (!Contains(deadKnown, c)) {
     return false;
   }
-  const DeadComponent& component = dead[c];
+  const walk::DeadComponent& component = dead[c];
   if (!Includes(enterable, component.members) || Intersects(component.rim, enterable)) {
     return false;
   }
@@ -248,13 +166,13 @@ template <typename Watch> bool TakeDead(Watch& watch, Vertex c) {
 
 // Keeps a closed level to be remembered. Rare, so kept out of the walk's loop, as is the
 // remembering.
-[[gnu::noinline]] void Defer(const Level& closed) {
+[[gnu::noinline]] void Run::Defer(const Level& closed) {
   pending[pendingCount++] = {closed.vertex, closed.firstEntry, closed.endEntry};
 }
 
 // Opens the level of v, before v is marked. A level closed at this depth before is a dead
 // component of the level below, which is still open: it is to be remembered.
-void Push(Level& at, Vertex v, bool forward) {
+inline void Run::Push(Level& at, Vertex v, bool forward) {
   if (at.closed) {
     Defer(at);
   }
@@ -270,7 +188,7 @@ void Push(Level& at, Vertex v, bool forward) {
 }
 
 // Whether no enterable vertex but v itself is joined to v: v is a leaf of the walk.
-bool IsLeaf(Vertex v) {
+inline bool Run::IsLeaf(Vertex v) const {
   VertexSet open = adjacent[v] & enterable;
   Remove(open, v);
   return IsEmpty(open);
@@ -278,7 +196,7 @@ bool IsLeaf(Vertex v) {
 
 // The lowest candidate of v from next on: an arc joins it to v in either direction and the
 // pass may still enter it; 0 when there is none.
-int LowestCandidate(int v, int next) {
+inline int Run::LowestCandidate(int v, int next) const {
   std::uint64_t below = (std::uint64_t{1} << (next & 63)) - 1;
   for (int w = next >> 6; w < VertexSet::WordCount; ++w, below = 0) {
     const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
@@ -292,7 +210,7 @@ int LowestCandidate(int v, int next) {
 // Remembers the pending components before the pass that goes on at this depth writes the
 // log. c is the lowest candidate there; when neither that level nor one below it has a
 // candidate, the pass enters nothing and they stay pending.
-[[gnu::noinline]] void RememberPendingBefore(int c, int depth) {
+[[gnu::noinline]] void Run::RememberPendingBefore(int c, int depth) {
   for (; c == 0; c = LowestCandidate(level[depth].vertex, level[depth].next)) {
     if (--depth == 0) {
       return;
@@ -307,7 +225,7 @@ int LowestCandidate(int v, int next) {
 // The level `done` has no candidate left: its subtree is a dead component, remembered only
 // once it is known to be no part of a larger one. A level that entered nothing is a leaf of
 // the one below: true then.
-bool Pop(Level& done, Level& parent) {
+inline bool Run::Pop(Level& done, Level& parent) {
   (&done)[1].closed = false; // a part of this component
   if (entryCount == done.firstEntry + 1) {
     RememberLeaf(parent.vertex, done.vertex);
@@ -321,7 +239,7 @@ bool Pop(Level& done, Level& parent) {
 // Goes on with the scan of the level at depth `from` until the sink is entered or the scan of
 // the first level ends. The walk keeps its own stack of levels, so the machine's stack does
 // not grow with its depth; each level still checks the room a call of its own would need.
-template <typename Watch> void Augment(Watch& watch, std::uint16_t from) {
+template <typename Watch> void Run::Augment(Watch& watch, std::uint16_t from) {
   int depth = from;
   Level* at = &level[depth];
   int v = at->vertex;
@@ -391,7 +309,7 @@ template <typename Watch> void Augment(Watch& watch, std::uint16_t from) {
 // have room, and booking only ever takes room away, as a flow falls only on a vertex that
 // had room. So this pass does all that the last one did up to where it entered the first
 // vertex of its route that is now full. 0 when the pass starts afresh.
-std::uint16_t ResumeDepth() {
+std::uint16_t Run::ResumeDepth() const {
   for (std::uint16_t depth = 2; depth <= routeDepth; ++depth) {
     if (!Contains(room, level[depth].vertex)) {
       return depth;
@@ -400,9 +318,7 @@ std::uint16_t ResumeDepth() {
   return 0;
 }
 
-} // namespace
-
-template <typename Watch> void RunPass(Watch& watch) {
+template <typename Watch> void Run::RunPass(Watch& watch) {
   pathFound = false;
   routeLength = 0;
   const std::uint16_t resume = ResumeDepth();
@@ -436,7 +352,7 @@ template <typename Watch> void RunPass(Watch& watch) {
   passRoom = room;
 }
 
-void ClearFlows() {
+void Run::ClearFlows() {
   room = VertexSet{};
   for (Vertex v = 1; v <= MaxVertex; ++v) {
     flow[v] = 0;
@@ -451,10 +367,10 @@ void ClearFlows() {
   }
 }
 
-template void RunPass<Quiet>(Quiet& watch);
-template void RunPass<Observer>(Observer& watch);
+template void Run::RunPass<Quiet>(Quiet& watch);
+template void Run::RunPass<Observer>(Observer& watch);
 
-void RunPass() {
+void Run::RunPass() {
   Quiet quiet;
   RunPass(quiet);
 }
@@ -462,7 +378,7 @@ void RunPass() {
 // A pass depends only on which vertices have room when it starts, and booking it changes
 // that only when a vertex entered along an arc fills up: against an arc, a flow only falls.
 // So the pass just run repeats, unchanged, until the first of those would fill.
-std::int32_t RepeatsOfPass() {
+std::int32_t Run::RepeatsOfPass() {
   // The bottleneck is the capacity of a vertex the pass entered, and a vertex of capacity 0
   // or less is never entered: its flow starts at 0 and falls only once it has been entered.
   // So the division below is by at least 1.
@@ -479,7 +395,7 @@ std::int32_t RepeatsOfPass() {
   return (least + bottleneck - 1) / bottleneck;
 }
 
-void BookRoute(std::int32_t amount) {
+void Run::BookRoute(std::int32_t amount) {
   for (std::int16_t step = 0; step < routeLength; ++step) {
     const Vertex v = route[step].vertex;
     if (route[step].forward) {

@@ -5,43 +5,117 @@
 #include "solver/network.h"
 
 // The search passes over the network's tables: which vertices have room, kept from pass to
-// pass, and the state of one pass: whether it reached the sink, the bottleneck it books, and
-// the route it books it on.
+// pass, the state of one pass (whether it reached the sink, the bottleneck it books, the
+// route it books it on) and what the walk has learnt about the network. The routines are
+// the run's (solver/run.h).
 namespace velk {
 
-// The vertices from 1 to sink whose flow is below their capacity: the only ones a pass may
-// enter. Only booking a route changes it, so it holds still while a pass runs.
-extern VertexSet room;
-
-// One pass's state, set afresh by each pass.
-extern bool pathFound;
-extern std::int16_t bottleneck;
-// The vertices the current pass may still enter: room, less those it has entered.
-extern VertexSet enterable;
-// The route of a pass that reached the sink, sink first: each vertex with the direction of
-// the arc along which the pass entered it.
+// A step of a route: the vertex, with the direction of the arc along which the pass entered
+// it.
 struct RouteStep {
   Vertex vertex;
   bool forward;
 };
-extern RouteStep route[MaxVertex];
-extern std::int16_t routeLength;
 
-// Sets every flow to 0; every vertex from 1 to sink with a positive capacity has room. What
-// earlier passes learnt about the network is forgotten.
-void ClearFlows();
-// One search pass from the source, with fresh marks and the bottleneck at 30000: enters the
-// source, then, depth first, every enterable candidate 1 to sink that an arc joins to the
-// vertex being scanned, in either direction, in ascending order, until the sink is entered.
-// Lowers bottleneck to the capacity of every vertex it enters.
-void RunPass();
-// How many passes in a row, the one just run first, would be exactly this pass.
-std::int32_t RepeatsOfPass();
-// Adds amount, which is positive, to the flow of each vertex the route entered along an arc,
-// subtracts it from each one it entered against an arc.
-void BookRoute(std::int32_t amount);
-// Clears the flows and runs the passes until one fails, booking each pass as often as it
-// would repeat unchanged.
-void Solve();
+// The walk's memory, kept from pass to pass until the flows are cleared (solver/search.cpp
+// says how it is used).
+namespace walk {
+
+// A dead component of more than one vertex, remembered under its first vertex, the one a
+// scan enters it by.
+struct DeadComponent {
+  VertexSet members;
+  VertexSet rim;      // every vertex outside members that an arc joins to one of them
+  std::int16_t least; // the smallest capacity among the members
+  Vertex leastAt;     // the first member, in the order of entry, with that capacity
+};
+
+// The leaves that the scans of one vertex have entered: vertices with no enterable vertex
+// joined to them. While no vertex of rim is enterable, each enterable one is a leaf again,
+// so a run of them in the scan is taken with a few word operations.
+struct Leaves {
+  VertexSet members;
+  VertexSet rim;      // every vertex that an arc joins to a member
+  std::int16_t least; // the smallest capacity among the members
+};
+
+// What the pass entered, in its order: one vertex, the dead component remembered under it,
+// or a run of leaves of it.
+enum class Taken : std::uint8_t { Alone, Component, Leaves };
+struct Entry {
+  Vertex vertex;
+  Taken taken;
+  std::uint8_t run; // for a run of leaves: its place in `runs`
+};
+
+// One level of the walk: a vertex it entered and has not left, its scan's place as it stood
+// when the level entered the next one.
+struct Level {
+  Vertex vertex;
+  Vertex next;                   // the lowest candidate not yet examined
+  bool forward;                  // entered along an arc, not against one
+  bool closed;                   // left: a dead component not yet remembered
+  std::uint8_t firstEntry;       // its own entry in the log
+  std::uint8_t endEntry;         // once closed: one past the last entry of its subtree
+  std::uint8_t firstRun;         // the runs of leaves taken before it
+  std::int16_t bottleneckBefore; // the pass's bottleneck as the vertex was entered
+  Vertex bottleneckAtBefore;     // and the vertex that had set it, 0 for none
+  VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
+};
+
+// A level that closed while the one below it stayed open: a dead component that is no part
+// of a larger one, its entries in the log.
+struct Closed {
+  Vertex vertex;
+  std::uint8_t firstEntry;
+  std::uint8_t endEntry;
+};
+
+} // namespace walk
+
+struct SearchState {
+  // The vertices from 1 to sink whose flow is below their capacity: the only ones a pass may
+  // enter. Only booking a route changes it, so it holds still while a pass runs.
+  VertexSet room;
+
+  // One pass's state, set afresh by each pass.
+  bool pathFound;
+  std::int16_t bottleneck;
+  // The vertices the current pass may still enter: room, less those it has entered.
+  VertexSet enterable;
+  // The route of a pass that reached the sink, sink first.
+  RouteStep route[MaxVertex];
+  std::int16_t routeLength;
+
+  // What the walk has learnt about the network. Each shortcut is tested before it is taken,
+  // so none of it needs forgetting when room changes.
+  walk::DeadComponent dead[MaxVertex + 1];
+  VertexSet deadKnown; // the vertices with a dead component remembered under them
+  walk::Leaves leaves[MaxVertex + 1];
+  VertexSet leavesKnown; // the vertices with leaves remembered
+  // Every vertex that is a remembered leaf or has a dead component remembered under it.
+  VertexSet remembered;
+
+  // The walk of the last pass, which the next one takes up where its route filled. Every
+  // entry of its log takes at least one vertex, so a pass makes at most MaxVertex entries
+  // and runs.
+  walk::Entry entries[MaxVertex];
+  int entryCount;
+  VertexSet runs[MaxVertex];
+  int runCount;
+  // The components to remember before the log is written again, their entries apart. Only a
+  // pass that enters something writes it, so the last pass, which often enters nothing,
+  // leaves them unremembered.
+  walk::Closed pending[MaxVertex];
+  int pendingCount;
+  // level[d] is the d-th active level of the walk, from 1; one more stands above the deepest.
+  walk::Level level[MaxVertex + 2];
+  // The levels of the last pass's route when it reached the sink, the sink's included; 0
+  // when it did not, or no pass has run since the flows were cleared: the next pass starts
+  // afresh.
+  std::uint16_t routeDepth;
+  VertexSet passRoom;  // room as the last pass started
+  Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for none
+};
 
 } // namespace velk

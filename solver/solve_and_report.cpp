@@ -3,13 +3,14 @@
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/places.h"
+#include "solver/run.h"
 #include "solver/search.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
 
 namespace velk {
 
-template <typename Watch> void Solve(Watch& watch) {
+template <typename Watch> void Run::Solve(Watch& watch) {
   ClearFlows();
   for (RunPass(watch); pathFound; RunPass(watch)) {
     const std::int32_t repeats = RepeatsOfPass();
@@ -19,29 +20,29 @@ template <typename Watch> void Solve(Watch& watch) {
   watch.PassEnded(0);
 }
 
-template void Solve<Quiet>(Quiet& watch);
-template void Solve<Observer>(Observer& watch);
+template void Run::Solve<Quiet>(Quiet& watch);
+template void Run::Solve<Observer>(Observer& watch);
 
-void Solve() {
+void Run::Solve() {
   Quiet quiet;
   Solve(quiet);
 }
 
-void SolveAndReport() {
-  CheckStackRoom(sizeof(std::int32_t), RoutineCalls, place::SolveAndReport);
+void Run::SolveAndReport() {
+  CheckStackRoom(*this, sizeof(std::int32_t), RoutineCalls, place::SolveAndReport);
   Solve();
   WriteResult();
 }
 
-void WriteResult() {
+void Run::WriteResult() {
   BindName(outputFile, "velk.out");
-  CreateForWriting(outputFile);
-  CheckFileResult(place::CreateOutput);
-  WriteNumber(outputFile, flow[sink], 0);
-  EndLine(outputFile);
-  CheckFileResult(place::WriteResult);
-  CloseFile(outputFile);
-  CheckFileResult(place::CloseOutput);
+  CreateForWriting(*this, outputFile);
+  CheckFileResult(*this, place::CreateOutput);
+  WriteNumber(*this, outputFile, flow[sink], 0);
+  EndLine(*this, outputFile);
+  CheckFileResult(*this, place::WriteResult);
+  CloseFile(*this, outputFile);
+  CheckFileResult(*this, place::CloseOutput);
 }
 
 } // namespace velk

@@ -49,10 +49,10 @@ BothRuns RunBoth(const std::string& input, std::size_t readLimit = 1 << 20) {
   fake::Installed fake;
   fake.system.readLimit = readLimit;
   fake.system.files["velk.in"] = input;
-  const int status = fake::RunProgram();
+  const int status = fake::RunProgram(fake);
   BothRuns runs{status, fake.system.standardOutput, fake.system.File("velk.out"), {}};
   fake.system.files.erase("velk.out");
-  runs.account = explain::Explain("velk.in");
+  runs.account = explain::Explain("velk.in", fake.system.Platform());
   EXPECT_FALSE(fake.system.File("velk.out")) << "velk-explain wrote velk.out";
   return runs;
 }
@@ -202,7 +202,7 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
   fake::Installed fake;
   fake.system.files["some.in"] = "1 1 1 5 1 2 1 3\n"; // no read behind the last number
   fake.system.fault = {2, EIO};                       // the first read
-  const explain::Account faulty = explain::Explain("some.in");
+  const explain::Account faulty = explain::Explain("some.in", fake.system.Platform());
   ASSERT_TRUE(faulty.failure);
   EXPECT_EQ(faulty.failure->number, 161);
   EXPECT_EQ(faulty.failure->report, ReportLine(161, place::ReadCounts));
@@ -210,7 +210,7 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
 
   fake.system.calls.clear();
   fake.system.fault = {3, EIO}; // the open, one read, the close
-  const explain::Account closing = explain::Explain("some.in");
+  const explain::Account closing = explain::Explain("some.in", fake.system.Platform());
   ASSERT_TRUE(closing.failure);
   EXPECT_EQ(closing.failure->report, ReportLine(160, place::CloseInput));
   EXPECT_EQ(explain::MeaningOf(closing), "an I/O error while writing or closing a file");

@@ -24,24 +24,18 @@ protected:
   // -1 when it returned.
   int Load(const std::string& bytes) {
     fake.system.files["velk.in"] = bytes;
-    velk::StartUp();
-    try {
-      velk::LoadNetwork();
-    } catch (const fake::ProcessEnd& end) {
-      return end.status;
-    }
-    return -1;
+    velk::StartUp(run, fake.system.Platform());
+    return fake::StatusOf(fake, [&] { run.LoadNetwork(); });
   }
 
-  static Arcs AllArcs() {
+  Arcs AllArcs() {
     Arcs arcs;
     for (int a = 1; a <= velk::MaxVertex; ++a) {
       for (int b = 1; b <= velk::MaxVertex; ++b) {
         const auto va = static_cast<velk::Vertex>(a);
         const auto vb = static_cast<velk::Vertex>(b);
-        const bool forward = velk::Contains(velk::link[a], vb);
-        EXPECT_EQ(velk::Contains(velk::adjacent[a], vb),
-                  forward || velk::Contains(velk::link[b], va))
+        const bool forward = velk::Contains(run.link[a], vb);
+        EXPECT_EQ(velk::Contains(run.adjacent[a], vb), forward || velk::Contains(run.link[b], va))
             << a << " and " << b;
         if (forward) {
           arcs.insert({a, b});
@@ -51,27 +45,28 @@ protected:
     return arcs;
   }
 
-  static std::vector<int> Capacities(int from, int to) {
+  std::vector<int> Capacities(int from, int to) {
     std::vector<int> capacities;
     for (int v = from; v <= to; ++v) {
-      capacities.push_back(velk::capacity[v]);
+      capacities.push_back(run.capacity[v]);
     }
     return capacities;
   }
 
   fake::Installed fake;
+  velk::Run& run = fake.run;
 };
 
 TEST_F(LoadNetworkTest, BuildsTheNetworkOfTheInput) {
   ASSERT_EQ(Load("1 1 1\n5\n1 2\n1 3\n"), -1);
-  EXPECT_EQ(velk::firstCount, 1);
-  EXPECT_EQ(velk::middleCount, 1);
-  EXPECT_EQ(velk::lastCount, 1);
-  EXPECT_EQ(velk::sink, 5);
+  EXPECT_EQ(run.firstCount, 1);
+  EXPECT_EQ(run.middleCount, 1);
+  EXPECT_EQ(run.lastCount, 1);
+  EXPECT_EQ(run.sink, 5);
   EXPECT_EQ(Capacities(1, 5), (std::vector<int>{30000, 30000, 5, 30000, 30000}));
-  EXPECT_EQ(velk::capacity[velk::MaxVertex], 30000);
+  EXPECT_EQ(run.capacity[velk::MaxVertex], 30000);
   EXPECT_EQ(AllArcs(), (Arcs{{1, 2}, {2, 3}, {3, 4}, {4, 5}}));
-  EXPECT_EQ(velk::inputFile.state, velk::FileState::Closed);
+  EXPECT_EQ(run.inputFile.state, velk::FileState::Closed);
   EXPECT_EQ(fake.system.openHandles, 0);
 }
 
@@ -80,7 +75,7 @@ TEST_F(LoadNetworkTest, LayoutOfTheNumbersDoesNotMatter) {
                                  "1 2\r\n1 3\t10\r\n\r\n2 2 3 0 1\r4\r\n"};
   for (const std::string& layout : layouts) {
     ASSERT_EQ(Load(layout), -1) << layout;
-    EXPECT_EQ(velk::sink, 6) << layout;
+    EXPECT_EQ(run.sink, 6) << layout;
     EXPECT_EQ(Capacities(3, 4), (std::vector<int>{3, 10})) << layout;
     EXPECT_EQ(AllArcs(), (Arcs{{1, 2}, {2, 3}, {2, 4}, {4, 5}, {5, 6}})) << layout;
   }
@@ -100,7 +95,7 @@ TEST_F(LoadNetworkTest, EmptyGroups) {
   };
   for (const auto& row : rows) {
     ASSERT_EQ(Load(row.input), -1) << row.input;
-    EXPECT_EQ(velk::sink, row.sink) << row.input;
+    EXPECT_EQ(run.sink, row.sink) << row.input;
     EXPECT_EQ(AllArcs(), row.arcs) << row.input;
   }
 }
@@ -117,7 +112,7 @@ TEST_F(LoadNetworkTest, NumbersAreStoredByTheirLow16Bits) {
   ASSERT_EQ(Load("0 4 0  65535 65536 -65535 $FFFF  0 0 0 0"), -1);
   EXPECT_EQ(Capacities(2, 5), (std::vector<int>{-1, 0, 1, -1}));
   ASSERT_EQ(Load("65537 0 0 1 1"), -1); // N = 1
-  EXPECT_EQ(velk::sink, 3);
+  EXPECT_EQ(run.sink, 3);
 }
 
 TEST_F(LoadNetworkTest, InputBeyondTheTablesIsRefused) {
@@ -140,7 +135,7 @@ TEST_F(LoadNetworkTest, InputBeyondTheTablesIsRefused) {
     EXPECT_EQ(fake.system.openHandles, 0) << row.input;
   }
   EXPECT_EQ(Load("100 100 1"), -1); // 201 is the most the tables hold
-  EXPECT_EQ(velk::sink, 203);
+  EXPECT_EQ(run.sink, 203);
   EXPECT_EQ(Load("1 0 0  1 202"), -1);
 }
 

@@ -6,8 +6,7 @@
 #include <csignal>
 
 #include "platform/platform.h"
-#include "tests/support/fake_system.h"
-#include "textio/failure_stop.h"
+#include "velk/velk.h"
 
 namespace {
 
@@ -83,7 +82,19 @@ bool InterruptIgnored() {
 
 extern "C" void CountInterrupt(int /*signal*/) {}
 
-// The stop sequence puts back the handling of the interrupt that start-up found.
+struct Dispositions {
+  struct sigaction interrupt, pipe, fileSize;
+};
+
+Dispositions Current() {
+  Dispositions now{};
+  sigaction(SIGINT, nullptr, &now.interrupt);
+  sigaction(SIGPIPE, nullptr, &now.pipe);
+  sigaction(SIGXFSZ, nullptr, &now.fileSize);
+  return now;
+}
+
+// The process's set-up takes the interrupt over and gives back the handling it found.
 TEST(SignalsTest, TheInterruptHandlerIsGivenBack) {
   if (InterruptIgnored()) {
     GTEST_SKIP() << "SIGINT is ignored in this process, so it is never taken over";
@@ -93,29 +104,34 @@ TEST(SignalsTest, TheInterruptHandlerIsGivenBack) {
   sigemptyset(&own.sa_mask);
   struct sigaction before {};
   ASSERT_EQ(sigaction(SIGINT, &own, &before), 0);
-  {
-    fake::Installed fake;
-    velk::StartUp();
-    struct sigaction during {};
-    sigaction(SIGINT, nullptr, &during);
-    EXPECT_NE(during.sa_handler, CountInterrupt);
-    EXPECT_EQ(during.sa_flags & SA_RESTART, 0); // a blocked open or read must return
-    EXPECT_THROW(velk::NormalEnd(), fake::ProcessEnd);
-  }
-  struct sigaction after {};
-  sigaction(SIGINT, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, CountInterrupt);
+  platform::TakeOverSignals();
+  const Dispositions during = Current();
+  EXPECT_NE(during.interrupt.sa_handler, CountInterrupt);
+  EXPECT_EQ(during.interrupt.sa_flags & SA_RESTART, 0); // a blocked open or read must return
+  EXPECT_EQ(during.pipe.sa_handler, SIG_IGN);
+  EXPECT_EQ(during.fileSize.sa_handler, SIG_IGN);
+  platform::GiveBackInterrupt();
+  EXPECT_EQ(Current().interrupt.sa_handler, CountInterrupt);
   sigaction(SIGINT, &before, nullptr);
 }
 
-TEST(SignalsTest, SignalsOfFileOperationsAreIgnored) {
-  fake::Installed fake;
-  velk::StartUp();
-  for (const int signal : {SIGPIPE, SIGXFSZ}) {
-    struct sigaction current {};
-    sigaction(signal, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_IGN) << "signal " << signal;
-  }
+// A run of the library, solved or failed, leaves every disposition of its host as it was.
+TEST(SignalsTest, ARunChangesNoDispositionOfItsHost) {
+  struct sigaction own {};
+  own.sa_handler = CountInterrupt;
+  sigemptyset(&own.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGINT, &own, &before), 0);
+  const Dispositions start = Current();
+  EXPECT_EQ(velk::Solve("1 1 1 5 1 2 1 3").result, 5);
+  EXPECT_EQ(velk::Solve("1 x").number, 106);
+  EXPECT_EQ(velk::SolveFolder("/no/such/folder").number, 3);
+  const Dispositions end = Current();
+  EXPECT_EQ(end.interrupt.sa_handler, start.interrupt.sa_handler);
+  EXPECT_EQ(end.interrupt.sa_flags, start.interrupt.sa_flags);
+  EXPECT_EQ(end.pipe.sa_handler, start.pipe.sa_handler);
+  EXPECT_EQ(end.fileSize.sa_handler, start.fileSize.sa_handler);
+  sigaction(SIGINT, &before, nullptr);
 }
 
 } // namespace

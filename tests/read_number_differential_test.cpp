@@ -19,7 +19,6 @@
 namespace {
 
 using namespace std::string_literals;
-using velk::inputFile;
 
 // Texts at every border of the reader's common case and of the rules.
 std::string RandomText(std::mt19937& random) {
@@ -171,7 +170,7 @@ protected:
   // number, else at its end): 50 numbers one ReadNumber each, or in runs of ReadNumbers.
   void Compare(const std::string& text, std::size_t blockSize, int failingRead,
                Way way = Way::OneByOne) {
-    velk::StartUp();
+    velk::StartUp(run, fake.system.Platform());
     fake.system.calls.clear();
     fake.system.files["velk.in"] = text;
     fake.system.readLimit = blockSize;
@@ -180,8 +179,8 @@ protected:
     plain::Reader plainReader(
         {text, blockSize, failingRead, platform::ErrorNumber(platform::Operation::Read, EIO)});
     velk::BindName(inputFile, "velk.in");
-    velk::OpenExisting(inputFile);
-    ASSERT_EQ(velk::failureCode, 0);
+    velk::OpenExisting(run, inputFile);
+    ASSERT_EQ(run.failureCode, 0);
     const std::size_t block = std::min<std::size_t>(blockSize, velk::ReadBlockSize);
     int n = 0;
     int readsBefore = 0;
@@ -210,9 +209,9 @@ protected:
       }
       const std::int32_t expected = plainReader.ReadNumber();
       EXPECT_EQ(value, expected) << where();
-      EXPECT_EQ(velk::failureCode, plainReader.failureCode) << where();
+      EXPECT_EQ(run.failureCode, plainReader.failureCode) << where();
       EXPECT_EQ(reads(), plainReader.reads) << where();
-      EXPECT_TRUE(mayHaveFailed || (velk::failureCode == 0 && reads() == readsBefore)) << where();
+      EXPECT_TRUE(mayHaveFailed || (run.failureCode == 0 && reads() == readsBefore)) << where();
       if (placeKept) {
         checkConsumed();
       }
@@ -222,22 +221,23 @@ protected:
     const std::vector<std::int32_t> runs = way == Way::InRunsPlaceKept
                                                ? std::vector<std::int32_t>{50, -1, 0}
                                                : std::vector<std::int32_t>{1, 0, 7, -3, 42};
-    for (const std::int32_t run : way == Way::OneByOne ? std::vector<std::int32_t>(50, 1) : runs) {
+    for (const std::int32_t length :
+         way == Way::OneByOne ? std::vector<std::int32_t>(50, 1) : runs) {
       const auto inRun = [&](std::int32_t value, bool mayHaveFailed) {
         check(value, mayHaveFailed, way == Way::InRunsPlaceKept);
       };
       switch (way) {
       case Way::OneByOne:
-        check(velk::ReadNumber(inputFile), true, true);
+        check(velk::ReadNumber(run, inputFile), true, true);
         break;
       case Way::InRuns:
-        velk::ReadNumbers(inputFile, run, inRun);
+        velk::ReadNumbers(run, inputFile, length, inRun);
         break;
       case Way::InRunsPlaceKept:
-        velk::ReadNumbers<velk::PlaceKept::ForEachNumber>(inputFile, run, inRun);
+        velk::ReadNumbers<velk::PlaceKept::ForEachNumber>(run, inputFile, length, inRun);
         break;
       case Way::InRunsWithoutWindows:
-        velk::ReadNumbersOneByOne(inputFile, run, inRun);
+        velk::ReadNumbersOneByOne(run, inputFile, length, inRun);
         break;
       }
       if (!HasFailure()) {
@@ -265,6 +265,8 @@ protected:
           : std::vector{velk::reading::WindowKind::Narrow};
 
   fake::Installed fake;
+  velk::Run& run = fake.run;
+  velk::TextFile& inputFile = run.inputFile;
 };
 
 TEST_F(ReadNumberDifferentialTest, RandomTextsInBlocksOfEverySize) {
@@ -306,20 +308,20 @@ TEST_F(ReadNumberDifferentialTest, LongFilesAcrossFullBlocks) {
     text += RandomText(random);
     text.erase(std::remove(text.begin(), text.end(), '\x1A'), text.end());
   }
-  velk::StartUp();
+  velk::StartUp(run, fake.system.Platform());
   for (const std::size_t blockSize : {std::size_t{velk::ReadBlockSize}, std::size_t{4093}}) {
     fake.system.calls.clear();
     fake.system.files["velk.in"] = text;
     fake.system.readLimit = blockSize;
     plain::Reader plainReader({text, blockSize});
     velk::BindName(inputFile, "velk.in");
-    velk::OpenExisting(inputFile);
-    for (int n = 0; velk::failureCode == 0 && plainReader.consumed < text.size(); ++n) {
+    velk::OpenExisting(run, inputFile);
+    for (int n = 0; run.failureCode == 0 && plainReader.consumed < text.size(); ++n) {
       const std::int32_t expected = plainReader.ReadNumber();
-      ASSERT_EQ(velk::ReadNumber(inputFile), expected) << "number " << n;
-      ASSERT_EQ(velk::failureCode, plainReader.failureCode) << "number " << n;
-      if (velk::failureCode != 0) { // an invalid text: go on behind it
-        velk::failureCode = 0;
+      ASSERT_EQ(velk::ReadNumber(run, inputFile), expected) << "number " << n;
+      ASSERT_EQ(run.failureCode, plainReader.failureCode) << "number " << n;
+      if (run.failureCode != 0) { // an invalid text: go on behind it
+        run.failureCode = 0;
         plainReader.failureCode = 0;
       }
     }

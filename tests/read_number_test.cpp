@@ -11,9 +11,6 @@
 
 namespace {
 
-using velk::failureCode;
-using velk::inputFile;
-
 struct Reading {
   std::vector<std::int32_t> values;
   std::int16_t failure;
@@ -21,23 +18,28 @@ struct Reading {
 
 class ReadNumberTest : public testing::Test {
 protected:
-  void SetUp() override { velk::StartUp(); } // no failure pending, no interrupt recorded
+  void SetUp() override {
+    velk::StartUp(run, fake.system.Platform());
+  } // no failure pending, no interrupt recorded
 
   // Opens a file of these bytes and takes `count` numbers from it, one ReadNumber each.
   Reading Read(const std::string& bytes, int count) {
     fake.system.files["velk.in"] = bytes;
     velk::BindName(inputFile, "velk.in");
-    velk::OpenExisting(inputFile);
+    velk::OpenExisting(run, inputFile);
     EXPECT_EQ(failureCode, 0);
     Reading reading{{}, 0};
     for (int n = 0; n < count; ++n) {
-      reading.values.push_back(velk::ReadNumber(inputFile));
+      reading.values.push_back(velk::ReadNumber(run, inputFile));
     }
     reading.failure = failureCode;
     return reading;
   }
 
   fake::Installed fake;
+  velk::Run& run = fake.run;
+  velk::TextFile& inputFile = run.inputFile;
+  std::int16_t& failureCode = run.failureCode;
 };
 
 TEST_F(ReadNumberTest, NumberTexts) {
@@ -182,9 +184,9 @@ TEST_F(ReadNumberTest, ANameKeepsItsFirst79Characters) {
   const std::string name(79, 'n');
   fake.system.files[name] = "42";
   velk::BindName(inputFile, (name + "-and-more").c_str());
-  velk::OpenExisting(inputFile);
+  velk::OpenExisting(run, inputFile);
   EXPECT_EQ(failureCode, 0);
-  EXPECT_EQ(velk::ReadNumber(inputFile), 42);
+  EXPECT_EQ(velk::ReadNumber(run, inputFile), 42);
 }
 
 } // namespace

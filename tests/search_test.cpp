@@ -29,10 +29,10 @@ Vertices Members(const velk::VertexSet& set) {
 }
 
 // The route from the source on, a backward entry shown negative.
-Vertices Route() {
+Vertices Route(const velk::Run& run) {
   Vertices route{velk::source};
-  for (int step = velk::routeLength - 1; step >= 0; --step) {
-    const velk::RouteStep& s = velk::route[step];
+  for (int step = run.routeLength - 1; step >= 0; --step) {
+    const velk::RouteStep& s = run.route[step];
     route.push_back(s.forward ? s.vertex : -s.vertex);
   }
   return route;
@@ -41,6 +41,8 @@ Vertices Route() {
 // What each computed pass showed its watch: the vertices it entered, one by one or many in
 // one step, and where the bottleneck fell, in the order they came.
 struct Recorder : velk::Observer {
+  explicit Recorder(const velk::Run& watched) : run(watched) {}
+
   struct Event {
     Vertices entered; // one vertex, or those taken in one step, ascending
     bool atOnce = false;
@@ -67,9 +69,9 @@ struct Recorder : velk::Observer {
   void PassEnded(std::int32_t repeats) override {
     Pass& pass = passes.back();
     pass.repeats = repeats;
-    pass.pathFound = velk::pathFound;
-    pass.bottleneck = velk::bottleneck;
-    pass.route = velk::pathFound ? Route() : Vertices{};
+    pass.pathFound = run.pathFound;
+    pass.bottleneck = run.bottleneck;
+    pass.route = run.pathFound ? Route(run) : Vertices{};
     passes.emplace_back();
   }
 
@@ -81,6 +83,8 @@ struct Recorder : velk::Observer {
     }
     return entries;
   }
+
+  const velk::Run& run;
 };
 
 bool IsSubsequence(const Vertices& part, const Vertices& whole) {
@@ -140,17 +144,17 @@ class SearchTest : public testing::Test {
 protected:
   void Load(const std::vector<long long>& numbers) {
     fake.system.files["velk.in"] = fake::Numbers(numbers);
-    velk::StartUp();
-    velk::LoadNetwork();
-    velk::ClearFlows();
+    velk::StartUp(run, fake.system.Platform());
+    EXPECT_EQ(fake::StatusOf(fake, [&] { run.LoadNetwork(); }), -1);
+    run.ClearFlows();
   }
 
   // Runs one pass and books it once, as a single pass does.
   void Pass() {
-    velk::RunPass(static_cast<velk::Observer&>(recorder));
-    recorder.PassEnded(velk::pathFound ? 1 : 0);
-    if (velk::pathFound) {
-      velk::BookRoute(velk::bottleneck);
+    run.RunPass(static_cast<velk::Observer&>(recorder));
+    recorder.PassEnded(run.pathFound ? 1 : 0);
+    if (run.pathFound) {
+      run.BookRoute(run.bottleneck);
     }
   }
 
@@ -159,7 +163,7 @@ protected:
     return Recorder::Entries(recorder.passes[recorder.passes.size() - 2]);
   }
 
-  static Vertices Flows(int last) { return Vertices(velk::flow + 1, velk::flow + last + 1); }
+  Vertices Flows(int last) const { return Vertices(run.flow + 1, run.flow + last + 1); }
 
   // Solves the network watched, checking every computed pass against the plain search, then
   // unwatched, as velk does; both must give the plain search's result file and final flow
@@ -172,9 +176,9 @@ protected:
     if (expected.passes < 0) {
       return false;
     }
-    Recorder watch;
+    Recorder watch(run);
     Load(numbers);
-    velk::Solve(static_cast<velk::Observer&>(watch));
+    run.Solve(static_cast<velk::Observer&>(watch));
     std::size_t plainPass = 0;
     for (std::size_t p = 0; p + 1 < watch.passes.size() && !HasFailure(); ++p) {
       if (plainPass >= expectedPasses.size()) {
@@ -187,74 +191,75 @@ protected:
     }
     EXPECT_EQ(plainPass, expectedPasses.size()) << name;
     Load(numbers);
-    velk::SolveAndReport();
+    EXPECT_EQ(fake::StatusOf(fake, [&] { run.SolveAndReport(); }), -1) << name;
     EXPECT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[expected.sink]) + "\r\n")
         << name;
     for (int v = 1; v <= velk::MaxVertex && !HasFailure(); ++v) {
-      EXPECT_EQ(velk::flow[v], expected.flow[static_cast<std::size_t>(v)])
+      EXPECT_EQ(run.flow[v], expected.flow[static_cast<std::size_t>(v)])
           << "vertex " << v << " of " << name;
     }
     return true;
   }
 
   fake::Installed fake;
-  Recorder recorder;
+  velk::Run& run = fake.run;
+  Recorder recorder{run};
 };
 
 TEST_F(SearchTest, AChainBooksItsSmallestCapacity) {
   Load({1, 1, 1, 5, 1, 2, 1, 3});
   Pass();
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5}));
-  EXPECT_TRUE(velk::pathFound);
-  EXPECT_EQ(velk::bottleneck, 5);
+  EXPECT_TRUE(run.pathFound);
+  EXPECT_EQ(run.bottleneck, 5);
   EXPECT_EQ(Flows(5), (Vertices{0, 5, 5, 5, 5}));
   Pass(); // vertex 3 is full: vertex 2 is a dead end
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2}));
-  EXPECT_FALSE(velk::pathFound);
+  EXPECT_FALSE(run.pathFound);
   EXPECT_EQ(Flows(5), (Vertices{0, 5, 5, 5, 5}));
 }
 
 TEST_F(SearchTest, ADeadEndLowersTheBottleneck) {
   Load({1, 2, 1, 3, 10, 2, 2, 3, 0, 1, 4});
-  velk::RunPass(static_cast<velk::Observer&>(recorder));
+  run.RunPass(static_cast<velk::Observer&>(recorder));
   recorder.PassEnded(0);
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(Route(), (Vertices{1, 2, 4, 5, 6}));
-  EXPECT_EQ(velk::bottleneck, 3);
-  EXPECT_EQ(velk::RepeatsOfPass(), 4); // vertex 4 (capacity 10) fills in the fourth
-  velk::BookRoute(velk::bottleneck);
+  EXPECT_EQ(Route(run), (Vertices{1, 2, 4, 5, 6}));
+  EXPECT_EQ(run.bottleneck, 3);
+  EXPECT_EQ(run.RepeatsOfPass(), 4); // vertex 4 (capacity 10) fills in the fourth
+  run.BookRoute(run.bottleneck);
   EXPECT_EQ(Flows(6), (Vertices{0, 3, 0, 3, 3, 3}));
   Pass();
   Pass();
-  velk::RunPass(); // vertex 4 has flow 9 against 10: room, and the dead end counts again
-  EXPECT_EQ(velk::bottleneck, 3);
-  EXPECT_EQ(velk::RepeatsOfPass(), 1);
-  velk::BookRoute(velk::bottleneck);
+  run.RunPass(); // vertex 4 has flow 9 against 10: room, and the dead end counts again
+  EXPECT_EQ(run.bottleneck, 3);
+  EXPECT_EQ(run.RepeatsOfPass(), 1);
+  run.BookRoute(run.bottleneck);
   EXPECT_EQ(Flows(6), (Vertices{0, 12, 0, 12, 12, 12}));
   Pass();
-  EXPECT_FALSE(velk::pathFound);
+  EXPECT_FALSE(run.pathFound);
 }
 
 TEST_F(SearchTest, ABackwardStepSubtracts) {
   Load({2, 3, 1, 300, 300, 300, 1, 3, 3, 3, 4, 5, 1, 6, 1, 6, 1, 6});
   Pass();
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 4, 3, 5, 7, 6, 8}));
-  EXPECT_EQ(Route(), (Vertices{1, 2, 4, -3, 5, 7, 8}));
+  EXPECT_EQ(Route(run), (Vertices{1, 2, 4, -3, 5, 7, 8}));
   EXPECT_EQ(Flows(8), (Vertices{0, 300, -300, 300, 300, 0, 300, 300}));
   Pass();
-  EXPECT_EQ(Route(), (Vertices{1, 3, 6, 7, 8})); // vertex 3 has room at flow -300
+  EXPECT_EQ(Route(run), (Vertices{1, 3, 6, 7, 8})); // vertex 3 has room at flow -300
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 6, 7, 8}));
   EXPECT_EQ(Flows(8), (Vertices{0, 300, 0, 300, 300, 300, 600, 600}));
   Pass();
-  EXPECT_FALSE(velk::pathFound);
+  EXPECT_FALSE(run.pathFound);
 }
 
 TEST_F(SearchTest, UnreachableSinkChangesNoFlow) {
   Load({1, 1, 1, 0, 1, 2, 1, 3}); // the middle vertex has capacity 0: never entered
   Pass();
-  EXPECT_FALSE(velk::pathFound);
+  EXPECT_FALSE(run.pathFound);
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2}));
-  EXPECT_EQ(velk::bottleneck, 30000);
+  EXPECT_EQ(run.bottleneck, 30000);
   EXPECT_EQ(Flows(5), (Vertices{0, 0, 0, 0, 0}));
 }
 
@@ -263,8 +268,8 @@ TEST_F(SearchTest, OnlyCandidatesUpToTheSinkAreExamined) {
   Load({1, 1, 1, 31000, 2, 49, 2, 2, 1, 3});
   Pass();
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5}));
-  EXPECT_EQ(Route(), (Vertices{1, 2, 3, 4, 5})); // both ways: the forward step enters
-  EXPECT_EQ(velk::bottleneck, 30000);            // a capacity above it never lowers it
+  EXPECT_EQ(Route(run), (Vertices{1, 2, 3, 4, 5})); // both ways: the forward step enters
+  EXPECT_EQ(run.bottleneck, 30000);                 // a capacity above it never lowers it
 }
 
 // Networks of every shape, compared pass by pass with the plain search.
@@ -289,7 +294,7 @@ TEST_F(SearchTest, HardestInputsAgreeWithThePlainSearch) {
   for (const support::HardInput& input : support::hardInputs) {
     const std::vector<long long> numbers = input.numbers();
     ExpectAsThePlainSearch(numbers, input.name);
-    EXPECT_EQ(velk::sink, velk::MaxVertex) << input.name;
+    EXPECT_EQ(run.sink, velk::MaxVertex) << input.name;
   }
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -24,7 +23,7 @@ protected:
   int Run(const std::string& input) {
     fake.system.files["velk.in"] = input;
     fake.system.files["velk.out"] = OldResult;
-    return fake::RunProgram();
+    return fake::RunProgram(fake);
   }
 
   fake::Installed fake;
@@ -64,11 +63,6 @@ TEST_F(WholeRunTest, FailingCloseOfTheInput) {
 }
 
 TEST_F(WholeRunTest, InterruptStopsReadingWithinOneBlock) {
-  struct sigaction current {};
-  sigaction(SIGINT, nullptr, &current);
-  if (current.sa_handler == SIG_IGN) {
-    GTEST_SKIP() << "SIGINT is ignored in this process, so the interrupt cannot be taken over";
-  }
   // Separators without end: the interrupt arrives during the second read, which succeeds.
   fake.system.readLimit = 10;
   fake.system.fault = {3, 0, false, true};
@@ -104,9 +98,6 @@ int Expected(fake::Call call, bool creating, int error) {
 
 // Every system call of a whole run made to fail in turn, with every kind of fault.
 TEST_F(WholeRunTest, EveryCallFailsInTurn) {
-  struct sigaction current {};
-  sigaction(SIGINT, nullptr, &current);
-  const bool interruptible = current.sa_handler != SIG_IGN;
   const struct {
     const char* name;
     fake::Fault fault;
@@ -130,9 +121,6 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
   const auto inputClose =
       static_cast<int>(std::find(calls.begin(), calls.end(), fake::Call::Close) - calls.begin());
   for (const auto& kind : kinds) {
-    if (kind.fault.interrupt && !interruptible) {
-      GTEST_SKIP() << "SIGINT is ignored in this process, so the interrupt cannot be taken over";
-    }
     for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
       const std::string row = std::string(kind.name) + " at call " + std::to_string(n);
       const fake::Call call = calls[static_cast<std::size_t>(n - 1)];
@@ -142,7 +130,7 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
       faulty.system.files["velk.out"] = OldResult;
       faulty.system.fault = kind.fault;
       faulty.system.fault.callNumber = n;
-      const int status = fake::RunProgram();
+      const int status = fake::RunProgram(faulty);
       EXPECT_EQ(faulty.system.openHandles, 0) << row;
       EXPECT_EQ(faulty.system.unknownCloses, 0) << row;
       const std::string& output = faulty.system.standardOutput;

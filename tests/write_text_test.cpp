@@ -8,23 +8,23 @@
 
 namespace {
 
-using velk::failureCode;
-using velk::outputFile;
-
 class WriteTextTest : public testing::Test {
 protected:
   void SetUp() override {
     failureCode = 0;
     velk::BindName(outputFile, "velk.out");
-    velk::CreateForWriting(outputFile);
+    velk::CreateForWriting(run, outputFile);
   }
 
   std::string Written() {
-    velk::CloseFile(outputFile);
+    velk::CloseFile(run, outputFile);
     return fake.system.File("velk.out").value_or("<none>");
   }
 
   fake::Installed fake;
+  velk::Run& run = fake.run;
+  velk::TextFile& outputFile = run.outputFile;
+  std::int16_t& failureCode = run.failureCode;
 };
 
 TEST_F(WriteTextTest, NumbersAndWidths) {
@@ -46,17 +46,17 @@ TEST_F(WriteTextTest, NumbersAndWidths) {
       {-2147483647 - 1, 0, "-2147483648"},
   };
   for (const auto& row : rows) {
-    velk::WriteNumber(outputFile, row.value, row.width);
-    velk::EndLine(outputFile);
+    velk::WriteNumber(run, outputFile, row.value, row.width);
+    velk::EndLine(run, outputFile);
     EXPECT_EQ(Written(), std::string(row.text) + "\r\n") << row.value << " in width " << row.width;
-    velk::CreateForWriting(outputFile);
+    velk::CreateForWriting(run, outputFile);
   }
 }
 
 TEST_F(WriteTextTest, AFullBufferIsWrittenOutAtOnce) {
-  velk::WriteNumber(outputFile, 7, 127); // 127 bytes: nothing written yet
+  velk::WriteNumber(run, outputFile, 7, 127); // 127 bytes: nothing written yet
   EXPECT_EQ(fake.system.calls.size(), 1U);
-  velk::EndLine(outputFile); // the 128th byte fills the buffer, the 129th starts a new one
+  velk::EndLine(run, outputFile); // the 128th byte fills the buffer, the 129th starts a new one
   ASSERT_EQ(fake.system.calls.size(), 2U);
   EXPECT_EQ(fake.system.calls[1], fake::Call::Write);
   EXPECT_EQ(fake.system.File("velk.out")->size(), 128U);
@@ -66,37 +66,37 @@ TEST_F(WriteTextTest, AFullBufferIsWrittenOutAtOnce) {
 }
 
 TEST_F(WriteTextTest, ExactlyABufferLeavesNothingForTheClose) {
-  velk::WriteNumber(outputFile, 1, 126);
-  velk::EndLine(outputFile);
-  velk::CloseFile(outputFile);
+  velk::WriteNumber(run, outputFile, 1, 126);
+  velk::EndLine(run, outputFile);
+  velk::CloseFile(run, outputFile);
   EXPECT_EQ(fake.system.calls,
             (std::vector<fake::Call>{fake::Call::Open, fake::Call::Write, fake::Call::Close}));
   EXPECT_EQ(fake.system.File("velk.out")->size(), 128U);
 }
 
 TEST_F(WriteTextTest, NothingIsPutWhileAFailureIsPending) {
-  velk::WriteNumber(outputFile, 5, 0);
+  velk::WriteNumber(run, outputFile, 5, 0);
   failureCode = failure::InvalidNumber;
-  velk::WriteNumber(outputFile, 6, 0);
-  velk::EndLine(outputFile);
+  velk::WriteNumber(run, outputFile, 6, 0);
+  velk::EndLine(run, outputFile);
   EXPECT_EQ(outputFile.position, 1);
   EXPECT_EQ(failureCode, failure::InvalidNumber);
   EXPECT_EQ(Written(), "5"); // the close still writes out what was put before
 }
 
 TEST_F(WriteTextTest, ClosingAClosedFileFailsWithoutASystemCall) {
-  velk::CloseFile(outputFile);
+  velk::CloseFile(run, outputFile);
   failureCode = 0;
   const std::size_t calls = fake.system.calls.size();
-  velk::CloseFile(outputFile);
+  velk::CloseFile(run, outputFile);
   EXPECT_EQ(failureCode, failure::FileNotOpen);
   EXPECT_EQ(fake.system.calls.size(), calls);
 }
 
 TEST_F(WriteTextTest, FullDiskAtTheClose) {
-  velk::WriteNumber(outputFile, 600, 0);
+  velk::WriteNumber(run, outputFile, 600, 0);
   fake.system.fault = {2, 0, true};
-  velk::CloseFile(outputFile);
+  velk::CloseFile(run, outputFile);
   EXPECT_EQ(failureCode, failure::DiskFull);
   EXPECT_EQ(outputFile.state, velk::FileState::Closed);
   EXPECT_EQ(fake.system.openHandles, 0);
@@ -104,36 +104,36 @@ TEST_F(WriteTextTest, FullDiskAtTheClose) {
 }
 
 TEST_F(WriteTextTest, CloseReportsWriteOutAndCloseFailures) {
-  velk::WriteNumber(outputFile, 600, 0);
+  velk::WriteNumber(run, outputFile, 600, 0);
   fake.system.fault = {2, ENOSPC};
-  velk::CloseFile(outputFile);
+  velk::CloseFile(run, outputFile);
   EXPECT_EQ(failureCode, failure::DiskFull);
   failureCode = 0;
-  velk::CreateForWriting(outputFile);
-  velk::WriteNumber(outputFile, 600, 0);
+  velk::CreateForWriting(run, outputFile);
+  velk::WriteNumber(run, outputFile, 600, 0);
   fake.system.calls.clear();
   fake.system.fault = {2, EIO};
-  velk::CloseFile(outputFile);
+  velk::CloseFile(run, outputFile);
   EXPECT_EQ(failureCode, failure::WriteFault);
   EXPECT_EQ(outputFile.state, velk::FileState::Closed);
 }
 
 TEST_F(WriteTextTest, CloseFailureReplacesWriteOutFailure) {
-  velk::WriteNumber(outputFile, 600, 0);
+  velk::WriteNumber(run, outputFile, 600, 0);
   fake.system.fault = {2, ENOSPC}; // the write-out
   fake.system.closeError = EIO;
-  velk::CloseFile(outputFile);
+  velk::CloseFile(run, outputFile);
   EXPECT_EQ(failureCode, failure::WriteFault);
   EXPECT_EQ(outputFile.state, velk::FileState::Closed);
   EXPECT_EQ(fake.system.openHandles, 0);
 }
 
 TEST_F(WriteTextTest, RefusedCreateLeavesTheFileClosed) {
-  velk::CloseFile(outputFile);
+  velk::CloseFile(run, outputFile);
   failureCode = 0;
   fake.system.calls.clear();
   fake.system.fault = {1, EROFS};
-  velk::CreateForWriting(outputFile);
+  velk::CreateForWriting(run, outputFile);
   EXPECT_EQ(failureCode, failure::WriteProtected);
   EXPECT_EQ(outputFile.state, velk::FileState::Closed);
 }

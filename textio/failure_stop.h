@@ -1,21 +1,16 @@
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
 
 #include "platform/failure_numbers.h"
+#include "platform/platform.h"
+#include "textio/text_file.h"
 
 // The frame of every run: start-up, the failure checks, and the one stop sequence that
-// every end of a run goes through.
+// every end of a run goes through. A stop ends the run, not the process: it goes back to
+// RunUntilStopped, and the frame says how the run ended.
 namespace velk {
-
-// Names the call of CheckFileResult or CheckStackRoom (or a limit check) that stopped a run.
-using Place = std::uint16_t;
-
-// Where a failure was detected. The pair 0, 0 is no location: a stop without a report line.
-struct FailureLocation {
-  std::uint16_t module;
-  Place place;
-};
 
 inline constexpr std::uint16_t SolverModule = 0;
 inline constexpr FailureLocation NoLocation = {0, 0};
@@ -26,23 +21,33 @@ inline constexpr std::uint16_t StackReserve = 512;
 // the way back and the saved frame link.
 inline constexpr std::uint16_t CallOverhead = 32;
 
-// The status the stop sequence recorded; the process exit status is its low 8 bits.
-extern std::uint16_t exitStatus;
-
-// Resets the text files and failureCode, opens any closed standard stream on /dev/null, and
-// takes over the user's interrupt and the signals of file operations.
-void StartUp();
-// Returns only while no failure is pending; the user's interrupt also stops the run here.
-void CheckFileResult(Place place);
+// Makes the frame ready for a run on the given system: no failure pending, both text files
+// Closed with no name. The process's own set-up (its signals, its standard streams) is its
+// main's, never a run's.
+void StartUp(Frame& frame, const platform::System& system);
+// Runs body, a run on the frame, until it returns or the run stops, whichever comes first:
+// true when it stopped. Every stop of the run goes on here; the frames between hold nothing
+// to clean up.
+template <typename Body> bool RunUntilStopped(Frame& frame, Body&& body) {
+  if (setjmp(frame.stopped) != 0) {
+    return true;
+  }
+  body();
+  return false;
+}
+// Returns only while no failure is pending; the stop request also stops the run here.
+void CheckFileResult(Frame& frame, Place place);
 // Returns only when frameSize + StackReserve is below the free stack, the calls that are
 // active (the caller included) each holding CallOverhead bytes.
-void CheckStackRoom(std::uint16_t frameSize, std::uint16_t activeCalls, Place place);
+void CheckStackRoom(Frame& frame, std::uint16_t frameSize, std::uint16_t activeCalls, Place place);
 
-[[noreturn]] void FailureStop(std::int16_t errorNumber, FailureLocation location);
-[[noreturn]] void NormalEnd();
-[[noreturn]] void UserBreak();
-// Closes the open text files, gives the interrupt back, writes the report line when there
-// is a location, and ends the process with the low 8 bits of status.
-[[noreturn]] void StopProgram(std::uint16_t status, FailureLocation location);
+[[noreturn]] void FailureStop(Frame& frame, std::int16_t errorNumber, FailureLocation location);
+[[noreturn]] void NormalEnd(Frame& frame);
+[[noreturn]] void UserBreak(Frame& frame);
+// Records the status and the location, closes the open text files and, when there is a
+// location, forms the report line; then the run is over. Giving the interrupt back, writing
+// the report line and ending with the low 8 bits of the status are the process's, once
+// its run is over.
+[[noreturn]] void StopProgram(Frame& frame, std::uint16_t status, FailureLocation location);
 
 } // namespace velk

@@ -30,16 +30,21 @@ inline constexpr bool HasWindows = false;
 inline constexpr std::uint32_t WindowSize = 64;
 
 // Which windows the reader takes: Narrow ones, built for every x86-64, or Wide ones, built
-// for the processors of AVX2. Found out at the first run of numbers that may take windows.
+// for the processors of AVX2. Found out at the first run of numbers that may take windows,
+// by whichever run of the process comes first: every one finds the same.
 enum class WindowKind : std::uint8_t { Unknown, Narrow, Wide };
+// Read and written whole (the builtins are atomic), so that runs on several threads may
+// find it out at once.
 extern WindowKind windowKind;
 // The kind this processor can take.
 WindowKind KindOfWindows();
 inline bool HasWideWindows() {
-  if (windowKind == WindowKind::Unknown) {
-    windowKind = KindOfWindows();
+  WindowKind kind = __atomic_load_n(&windowKind, __ATOMIC_RELAXED);
+  if (kind == WindowKind::Unknown) {
+    kind = KindOfWindows();
+    __atomic_store_n(&windowKind, kind, __ATOMIC_RELAXED);
   }
-  return windowKind == WindowKind::Wide;
+  return kind == WindowKind::Wide;
 }
 
 // The 64 bytes from a place in the block, bit i of each mask standing for byte i. A text

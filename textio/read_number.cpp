@@ -60,18 +60,19 @@ constexpr std::uint8_t HighestSeparator = 0x20;
 // end of the file, with its number pending. The end of the file sticks: once a read has
 // returned 0, none is made again. The user's interrupt ends the run here, before the next
 // read could block.
-int Refill(TextFile& file) {
+int Refill(Frame& frame, TextFile& file) {
   EmptyBuffer(file);
   if (file.atEnd) {
     return EndOfInput;
   }
   std::uint32_t count = 0;
-  const std::int16_t result = platform::ReadBlock(file.handle, file.buffer, ReadBlockSize, count);
+  const std::int16_t result =
+      platform::ReadBlock(frame.system, file.handle, file.buffer, ReadBlockSize, count);
   if (result == platform::Interrupted) {
-    UserBreak();
+    UserBreak(frame);
   }
   if (result != 0) {
-    failureCode = result;
+    frame.failureCode = result;
     return EndOfInput;
   }
   // The sentinel stands right behind the bytes of the block, at buffer[fillCount], whenever
@@ -84,8 +85,8 @@ int Refill(TextFile& file) {
 }
 
 // The next byte without consuming it, or EndOfInput.
-inline int PeekByte(TextFile& file) {
-  return file.position < file.fillCount ? file.buffer[file.position] : Refill(file);
+inline int PeekByte(Frame& frame, TextFile& file) {
+  return file.position < file.fillCount ? file.buffer[file.position] : Refill(frame, file);
 }
 
 // The value of each byte as a hexadecimal digit, either case; 16 for any other byte.
@@ -155,8 +156,8 @@ bool ConvertNumberText(const std::uint8_t* text, int length, std::int32_t& value
 
 } // namespace
 
-std::int32_t ReadAnyNumber(TextFile& file) {
-  if (failureCode != 0) {
+std::int32_t ReadAnyNumber(Frame& frame, TextFile& file) {
+  if (frame.failureCode != 0) {
     return 0;
   }
   { // A text that ends inside the block is converted where it stands.
@@ -179,16 +180,16 @@ std::int32_t ReadAnyNumber(TextFile& file) {
       file.position = static_cast<std::uint32_t>(last - file.buffer);
       std::int32_t value = 0;
       if (!ConvertNumberText(first, length, value)) {
-        failureCode = failure::InvalidNumber;
+        frame.failureCode = failure::InvalidNumber;
         return 0;
       }
       return value;
     }
   }
-  int byte = PeekByte(file);
+  int byte = PeekByte(frame, file);
   while (byte != EndOfInput && byte != EndOfText && byte <= HighestSeparator) {
     ++file.position;
-    byte = PeekByte(file);
+    byte = PeekByte(frame, file);
   }
   // The text ends at a byte from 0x00 to 0x20, at the end of the input, or after 32 bytes,
   // leaving the next byte, whatever it is, for the next read.
@@ -206,14 +207,14 @@ std::int32_t ReadAnyNumber(TextFile& file) {
     if (next != end || length == MaxNumberLength) {
       break;
     }
-    byte = Refill(file);
+    byte = Refill(frame, file);
   }
   if (length == 0) {
     return 0;
   }
   std::int32_t value = 0;
   if (!ConvertNumberText(text, length, value)) {
-    failureCode = failure::InvalidNumber;
+    frame.failureCode = failure::InvalidNumber;
     return 0;
   }
   return value;

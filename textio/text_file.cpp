@@ -7,10 +7,6 @@
 
 namespace velk {
 
-std::int16_t failureCode = 0;
-TextFile inputFile{};
-TextFile outputFile{};
-
 void BindName(TextFile& file, const char* name) {
   std::strncpy(file.name, name, MaxNameLength);
   file.name[MaxNameLength] = '\0';
@@ -21,17 +17,19 @@ void BindName(TextFile& file, const char* name) {
 
 namespace {
 
+using OpenService = std::int16_t (*)(const platform::System& system, const char* name, int& handle);
+
 // Empties the buffer and opens the bound file in `state`; a refused open leaves it Closed.
 // A pending failure is not looked at.
-void Open(TextFile& file, FileState state, std::int16_t (*open)(const char* name, int& handle)) {
+void Open(Frame& frame, TextFile& file, FileState state, OpenService open) {
   EmptyBuffer(file);
   file.atEnd = false;
-  const std::int16_t result = open(file.name, file.handle);
+  const std::int16_t result = open(frame.system, file.name, file.handle);
   if (result == platform::Interrupted) {
-    UserBreak();
+    UserBreak(frame);
   }
   if (result != 0) {
-    failureCode = result;
+    frame.failureCode = result;
     return;
   }
   file.state = state;
@@ -39,40 +37,56 @@ void Open(TextFile& file, FileState state, std::int16_t (*open)(const char* name
 
 } // namespace
 
-void OpenExisting(TextFile& file) { Open(file, FileState::OpenForReading, platform::OpenExisting); }
-
-void CreateForWriting(TextFile& file) {
-  Open(file, FileState::OpenForWriting, platform::CreateFile);
+void OpenExisting(Frame& frame, TextFile& file) {
+  Open(frame, file, FileState::OpenForReading, platform::OpenExisting);
 }
 
-void WriteOutBuffer(TextFile& file) {
+void CreateForWriting(Frame& frame, TextFile& file) {
+  Open(frame, file, FileState::OpenForWriting, platform::CreateFile);
+}
+
+void EnterFolder(Frame& frame, const char* path) {
+  int handle = -1;
+  const std::int16_t result = platform::OpenFolder(frame.system, path, handle);
+  if (result == platform::Interrupted) {
+    UserBreak(frame);
+  }
+  if (result != 0) {
+    frame.failureCode = result;
+    return;
+  }
+  frame.folderHandle = handle;
+  frame.system.folder = handle;
+}
+
+void WriteOutBuffer(Frame& frame, TextFile& file) {
   const auto count = static_cast<std::uint16_t>(file.position); // at most BufferSize
   file.position = 0;
   if (count == 0) {
     return;
   }
-  const std::int16_t result = platform::WriteBlock(file.handle, file.buffer, count);
+  const std::int16_t result = platform::WriteBlock(frame.system, file.handle, file.buffer, count);
   if (result != 0 && result != platform::Interrupted) {
-    failureCode = result;
+    frame.failureCode = result;
   }
 }
 
-void CloseFile(TextFile& file) {
+void CloseFile(Frame& frame, TextFile& file) {
   switch (file.state) {
   case FileState::Closed:
-    failureCode = failure::FileNotOpen;
+    frame.failureCode = failure::FileNotOpen;
     return;
   case FileState::OpenForWriting:
-    WriteOutBuffer(file);
+    WriteOutBuffer(frame, file);
     break;
   case FileState::OpenForReading:
     break;
   }
   file.state = FileState::Closed;
   EmptyBuffer(file);
-  const std::int16_t error = platform::CloseHandle(file.handle);
+  const std::int16_t error = platform::CloseHandle(frame.system, file.handle);
   if (error != 0) {
-    failureCode = error;
+    frame.failureCode = error;
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <bit>
+#include <csetjmp>
 #include <cstdint>
 
 #include "platform/failure_numbers.h"
+#include "platform/platform.h"
 #include "textio/number_window.h"
 #include "textio/short_number.h"
 
@@ -39,44 +41,76 @@ struct TextFile {
   alignas(64) std::uint8_t buffer[ReadBlockSize + ReadPadding];
 };
 
-// The number of the pending failure, 0 while none is. Set by a failing operation, replacing
-// what was there; nothing sets it back to 0 during a run.
-extern std::int16_t failureCode;
+// Names the call of CheckFileResult or CheckStackRoom (or a limit check) that stopped a run.
+using Place = std::uint16_t;
 
-// The solver's two files, closed by the stop sequence whenever the run ends.
-extern TextFile inputFile;
-extern TextFile outputFile;
+// Where a failure was detected. The pair 0, 0 is no location: a stop without a report line.
+struct FailureLocation {
+  std::uint16_t module;
+  Place place;
+};
+
+// "Runtime error NNN at MMMM:PPPP." CR LF.
+inline constexpr std::uint16_t ReportLength = 33;
+
+// What one run keeps of its text files and its end: everything the text files and the stop
+// sequence change belongs to the run's frame, so that runs can follow one another and go on
+// at once. StartUp makes it ready for a run.
+struct Frame {
+  // The number of the pending failure, 0 while none is. Set by a failing operation,
+  // replacing what was there; nothing sets it back to 0 during a run.
+  std::int16_t failureCode;
+  // The solver's two files, closed by the stop sequence whenever the run ends.
+  TextFile inputFile;
+  TextFile outputFile;
+  // The system the files are reached through, and the caller's stop request (as
+  // platform::Kept keeps it).
+  platform::System system;
+  // The folder EnterFolder opened for the run, -1 for none.
+  int folderHandle;
+  // How the run ended, once it has: the status, where the failure was detected, and the
+  // report line (empty when there is no location).
+  std::uint16_t exitStatus;
+  FailureLocation location;
+  char reportLine[ReportLength + 1];
+  // Where the stop sequence goes on: RunUntilStopped, which started the run.
+  std::jmp_buf stopped;
+};
 
 // Binds the first 79 characters of name; the file is Closed with an empty buffer. Never fails.
 void BindName(TextFile& file, const char* name);
-// The file is open only once the system has handed over a handle; an open that the user's
-// interrupt cuts short ends the run at once, with the file Closed.
-void OpenExisting(TextFile& file);
+// The file is open only once the system has handed over a handle; an open that the stop
+// request cuts short ends the run at once, with the file Closed.
+void OpenExisting(Frame& frame, TextFile& file);
+// Opens the folder at path; from then on the run's files are taken by their names inside
+// it, whatever its path's length. A refused open leaves the run where it was, with the
+// failure pending. The stop sequence closes the folder after the files.
+void EnterFolder(Frame& frame, const char* path);
 // Skips separators (bytes 0x00 to 0x20 but 0x1A) and converts the next number text of at
 // most 32 bytes: decimal within 32 bits, or $ and at most 8 significant hexadecimal digits,
 // either with an optional sign. Yields 0 with no failure where no number is left (the end of
 // the file, or a 0x1A, which is never consumed); yields 0 with InvalidNumber for any other
 // text, and 0 without reading anything while a failure is pending. The common case is
 // taken here, every other one by ReadAnyNumber.
-inline std::int32_t ReadNumber(TextFile& file);
+inline std::int32_t ReadNumber(Frame& frame, TextFile& file);
 // ReadNumber for every case, out of line.
-std::int32_t ReadAnyNumber(TextFile& file);
+std::int32_t ReadAnyNumber(Frame& frame, TextFile& file);
 // Nothing read, nothing buffered.
 void EmptyBuffer(TextFile& file);
 // Writes out an output file's buffer, then closes; a file that is not open is FileNotOpen.
 // The file is Closed afterwards in every case.
-void CloseFile(TextFile& file);
+void CloseFile(Frame& frame, TextFile& file);
 // Hands the buffered bytes to the system in one write; they leave the buffer either way. A
-// write that the user's interrupt cuts short records nothing: the check that follows ends
-// the run.
-void WriteOutBuffer(TextFile& file);
+// write that the stop request cuts short records nothing: the check that follows ends the
+// run.
+void WriteOutBuffer(Frame& frame, TextFile& file);
 
-void CreateForWriting(TextFile& file);
+void CreateForWriting(Frame& frame, TextFile& file);
 // Puts the decimal text of value, led by blanks up to width. Puts nothing while a failure is
 // pending, like EndLine.
-void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width);
+void WriteNumber(Frame& frame, TextFile& file, std::int32_t value, std::int16_t width);
 // Puts CR LF.
-void EndLine(TextFile& file);
+void EndLine(Frame& frame, TextFile& file);
 
 namespace reading {
 
@@ -100,8 +134,8 @@ inline bool ReadCommonNumber(const std::uint8_t*& next, std::int32_t& value) {
 
 } // namespace reading
 
-inline std::int32_t ReadNumber(TextFile& file) {
-  if (failureCode == 0) {
+inline std::int32_t ReadNumber(Frame& frame, TextFile& file) {
+  if (frame.failureCode == 0) {
     const std::uint8_t* next = file.buffer + file.position;
     std::int32_t value = 0;
     const bool common = reading::ReadCommonNumber(next, value);
@@ -110,7 +144,7 @@ inline std::int32_t ReadNumber(TextFile& file) {
       return value;
     }
   }
-  return ReadAnyNumber(file);
+  return ReadAnyNumber(frame, file);
 }
 
 // Whether ReadNumbers brings file.position up to date before it hands on each value, for a
@@ -123,23 +157,23 @@ enum class PlaceKept : std::uint8_t { AtReturn, ForEachNumber };
 // case, which asks nothing of the system and sets no failure, and no failure was pending:
 // the caller's check of the read can be left out then.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
-void ReadNumbers(TextFile& file, std::int32_t count, Take take);
+void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take);
 
 // ReadNumbers with one common case at a time: where the next text starts is known only once
 // the last one is read. The way of every build that has no window.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
-void ReadNumbersOneByOne(TextFile& file, std::int32_t count, Take take) {
+void ReadNumbersOneByOne(Frame& frame, TextFile& file, std::int32_t count, Take take) {
   const std::uint8_t* next = file.buffer + file.position;
   for (std::int32_t n = 0; n < count; ++n) {
     std::int32_t value = 0;
-    if (failureCode == 0 && reading::ReadCommonNumber(next, value)) {
+    if (frame.failureCode == 0 && reading::ReadCommonNumber(next, value)) {
       if constexpr (place == PlaceKept::ForEachNumber) {
         file.position = static_cast<std::uint32_t>(next - file.buffer);
       }
       take(value, false);
     } else {
       file.position = static_cast<std::uint32_t>(next - file.buffer);
-      value = ReadAnyNumber(file);
+      value = ReadAnyNumber(frame, file);
       next = file.buffer + file.position;
       take(value, true);
     }
@@ -242,12 +276,12 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
 // further than the sentinel, so that its bytes lie within the padding.
 template <PlaceKept place = PlaceKept::AtReturn,
           reading::WindowKind kind = reading::WindowKind::Narrow, typename Take>
-[[gnu::always_inline]] inline void ReadNumbersByWindows(TextFile& file, std::int32_t count,
-                                                        Take take) {
+[[gnu::always_inline]] inline void ReadNumbersByWindows(Frame& frame, TextFile& file,
+                                                        std::int32_t count, Take take) {
   const std::uint8_t* next = file.buffer + file.position;
   std::int32_t n = 0;
   while (n < count) {
-    if (failureCode == 0) {
+    if (frame.failureCode == 0) {
       const std::uint8_t* const window = next;
       reading::Window found = reading::FindWindowOfKind<kind>(window);
       const bool last = static_cast<std::uint32_t>(count - n) <= found.texts;
@@ -270,7 +304,7 @@ template <PlaceKept place = PlaceKept::AtReturn,
       }
     }
     file.position = static_cast<std::uint32_t>(next - file.buffer);
-    const std::int32_t value = ReadAnyNumber(file);
+    const std::int32_t value = ReadAnyNumber(frame, file);
     next = file.buffer + file.position;
     ++n;
     take(value, true);
@@ -287,23 +321,23 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 // POPCNT) of the same generation, used where reading::HasWideWindows says so.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
-ReadNumbersByWideWindows(TextFile& file, std::int32_t count, Take take) {
-  ReadNumbersByWindows<place, reading::WindowKind::Wide>(file, count, take);
+ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take take) {
+  ReadNumbersByWindows<place, reading::WindowKind::Wide>(frame, file, count, take);
 }
 #endif
 
 template <PlaceKept place, typename Take>
-void ReadNumbers(TextFile& file, std::int32_t count, Take take) {
+void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take) {
   if (reading::HasWindows && count >= ShortestRunByWindows) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (reading::HasWideWindows()) {
-      ReadNumbersByWideWindows<place>(file, count, take);
+      ReadNumbersByWideWindows<place>(frame, file, count, take);
       return;
     }
 #endif
-    ReadNumbersByWindows<place>(file, count, take);
+    ReadNumbersByWindows<place>(frame, file, count, take);
   } else {
-    ReadNumbersOneByOne<place>(file, count, take);
+    ReadNumbersOneByOne<place>(frame, file, count, take);
   }
 }
 

@@ -8,17 +8,17 @@ namespace {
 
 // The buffer is written out the moment it holds BufferSize bytes, and the rest goes on
 // into the emptied buffer whether that write-out succeeded or not.
-void PutByte(TextFile& file, std::uint8_t byte) {
+void PutByte(Frame& frame, TextFile& file, std::uint8_t byte) {
   file.buffer[file.position++] = byte;
   if (file.position == BufferSize) {
-    WriteOutBuffer(file);
+    WriteOutBuffer(frame, file);
   }
 }
 
 } // namespace
 
-void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width) {
-  if (failureCode != 0) {
+void WriteNumber(Frame& frame, TextFile& file, std::int32_t value, std::int16_t width) {
+  if (frame.failureCode != 0) {
     return;
   }
   // The magnitude is unsigned so that the smallest value keeps all its digits.
@@ -32,22 +32,22 @@ void WriteNumber(TextFile& file, std::int32_t value, std::int16_t width) {
   } while (magnitude != 0);
   const int length = count + (value < 0 ? 1 : 0);
   for (int blanks = width - length; blanks > 0; --blanks) {
-    PutByte(file, ' ');
+    PutByte(frame, file, ' ');
   }
   if (value < 0) {
-    PutByte(file, '-');
+    PutByte(frame, file, '-');
   }
   while (count > 0) {
-    PutByte(file, static_cast<std::uint8_t>(digits[--count]));
+    PutByte(frame, file, static_cast<std::uint8_t>(digits[--count]));
   }
 }
 
-void EndLine(TextFile& file) {
-  if (failureCode != 0) {
+void EndLine(Frame& frame, TextFile& file) {
+  if (frame.failureCode != 0) {
     return;
   }
-  PutByte(file, '\r');
-  PutByte(file, '\n');
+  PutByte(frame, file, '\r');
+  PutByte(frame, file, '\n');
 }
 
 } // namespace velk

@@ -44,43 +44,44 @@ void Check(bool property) {
 
 // The numbers of velk.in as the program reads them: enough for any network the text holds,
 // 0 for every one past the end.
-std::vector<long long> NumbersOf(std::size_t size) {
-  velk::failureCode = 0;
-  velk::BindName(velk::inputFile, "velk.in");
-  velk::OpenExisting(velk::inputFile);
+std::vector<long long> NumbersOf(velk::Run& run, std::size_t size) {
+  run.failureCode = 0;
+  velk::BindName(run.inputFile, "velk.in");
+  velk::OpenExisting(run, run.inputFile);
   std::vector<long long> numbers;
   for (std::size_t n = 0; n < size / 2 + 4; ++n) {
-    numbers.push_back(velk::ReadNumber(velk::inputFile));
+    numbers.push_back(velk::ReadNumber(run, run.inputFile));
   }
-  velk::CloseFile(velk::inputFile);
+  velk::CloseFile(run, run.inputFile);
   return numbers;
 }
 
-void CheckAgainstThePlainSearch(std::size_t size) {
-  const plain::Result expected = plain::Solve(NumbersOf(size), 500'000);
+void CheckAgainstThePlainSearch(velk::Run& run, std::size_t size) {
+  const plain::Result expected = plain::Solve(NumbersOf(run, size), 500'000);
   if (expected.passes < 0) {
     return; // too slow to follow pass by pass here
   }
-  Check(expected.sink == velk::sink);
+  Check(expected.sink == run.sink);
   for (int v = 1; v <= velk::MaxVertex; ++v) {
-    Check(velk::flow[v] == expected.flow[static_cast<std::size_t>(v)]);
+    Check(run.flow[v] == expected.flow[static_cast<std::size_t>(v)]);
   }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fake::Installed fake;
+  static fake::Installed fake; // one run's tables, used by every input in turn
+  fake.system = fake::System{};
   fake.system.files["velk.in"] = std::string(reinterpret_cast<const char*>(data), size);
   fake.system.files["velk.out"] = OldResult;
   fake.system.readLimit = 1 + size % 200; // blocks of every size
-  const int status = fake::RunProgram();
+  const int status = fake::RunProgram(fake);
   const std::string result = fake.system.File("velk.out").value_or("");
   Check(fake.system.openHandles == 0 && fake.system.unknownCloses == 0);
   if (status == 0) {
     Check(fake.system.standardOutput.empty());
     Check(IsResultLine(result));
-    CheckAgainstThePlainSearch(size);
+    CheckAgainstThePlainSearch(fake.run, size);
   } else {
     Check(status == 106 || status == 201);
     Check(IsReportLine(fake.system.standardOutput, status));

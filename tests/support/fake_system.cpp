@@ -8,33 +8,23 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "solver/network.h"
 
 namespace fake {
 
 namespace {
 
-struct Handle {
-  std::string name;
-  std::size_t offset = 0;
-  bool open = false;
-};
-
-System* current = nullptr;
-std::vector<Handle> handles;
-
 constexpr int FirstHandle = 3;
 
-Handle* Lookup(int handle) {
+Handle* Lookup(System* current, int handle) {
   const auto index = static_cast<std::size_t>(handle - FirstHandle);
-  if (handle < FirstHandle || index >= handles.size() || !handles[index].open) {
+  if (handle < FirstHandle || index >= current->handles.size() || !current->handles[index].open) {
     return nullptr;
   }
-  return &handles[index];
+  return &current->handles[index];
 }
 
 // The fault of this call when it is the one that fails; a short write fails writes only.
-const Fault* FaultOf(Call call) {
+const Fault* FaultOf(System* current, Call call) {
   current->calls.push_back(call);
   const Fault& fault = current->fault;
   if (fault.callNumber != static_cast<int>(current->calls.size()) ||
@@ -43,7 +33,7 @@ const Fault* FaultOf(Call call) {
   }
   current->faultFired = true;
   if (fault.interrupt) {
-    std::raise(SIGINT);
+    current->stop = 1;
     if (fault.error == 0) {
       return nullptr;
     }
@@ -52,27 +42,32 @@ const Fault* FaultOf(Call call) {
   return &fault;
 }
 
-int Open(const char* path, int flags, mode_t /*mode*/) {
-  if (FaultOf(Call::Open) != nullptr) {
+int Open(void* context, int /*folder*/, const char* path, int flags, mode_t /*mode*/) {
+  auto* current = static_cast<System*>(context);
+  if (FaultOf(current, Call::Open) != nullptr) {
     return -1;
   }
   const std::string name = path;
   if ((flags & O_CREAT) != 0) {
-    current->files[name].clear();
+    std::string& file = current->files[name]; // emptied once its lock is held
+    if ((flags & O_TRUNC) != 0) {
+      file.clear();
+    }
   } else if (current->files.count(name) == 0) {
     errno = ENOENT;
     return -1;
   }
-  handles.push_back({name, 0, true});
+  current->handles.push_back({name, 0, true});
   ++current->openHandles;
-  return FirstHandle + static_cast<int>(handles.size()) - 1;
+  return FirstHandle + static_cast<int>(current->handles.size()) - 1;
 }
 
-ssize_t Read(int handle, void* bytes, std::size_t count) {
-  if (FaultOf(Call::Read) != nullptr) {
+ssize_t Read(void* context, int handle, void* bytes, std::size_t count) {
+  auto* current = static_cast<System*>(context);
+  if (FaultOf(current, Call::Read) != nullptr) {
     return -1;
   }
-  Handle* h = Lookup(handle);
+  Handle* h = Lookup(current, handle);
   if (h == nullptr) {
     errno = EBADF;
     return -1;
@@ -89,8 +84,9 @@ ssize_t Read(int handle, void* bytes, std::size_t count) {
   return static_cast<ssize_t>(n);
 }
 
-ssize_t Write(int handle, const void* bytes, std::size_t count) {
-  if (const Fault* fault = FaultOf(Call::Write)) {
+ssize_t Write(void* context, int handle, const void* bytes, std::size_t count) {
+  auto* current = static_cast<System*>(context);
+  if (const Fault* fault = FaultOf(current, Call::Write)) {
     if (!fault->shortWrite) {
       return -1;
     }
@@ -101,7 +97,7 @@ ssize_t Write(int handle, const void* bytes, std::size_t count) {
     current->standardOutput.append(text, count);
     return static_cast<ssize_t>(count);
   }
-  Handle* h = Lookup(handle);
+  Handle* h = Lookup(current, handle);
   if (h == nullptr) {
     errno = EBADF;
     return -1;
@@ -110,8 +106,9 @@ ssize_t Write(int handle, const void* bytes, std::size_t count) {
   return static_cast<ssize_t>(count);
 }
 
-int Close(int handle) {
-  Handle* h = Lookup(handle);
+int Close(void* context, int handle) {
+  auto* current = static_cast<System*>(context);
+  Handle* h = Lookup(current, handle);
   if (h != nullptr) {
     h->open = false;
     --current->openHandles;
@@ -119,7 +116,7 @@ int Close(int handle) {
     ++current->unknownCloses;
   }
   // The handle is released even when the close reports a failure, as on the real system.
-  if (FaultOf(Call::Close) != nullptr) {
+  if (FaultOf(current, Call::Close) != nullptr) {
     return -1;
   }
   if (h == nullptr || current->closeError != 0) {
@@ -129,18 +126,25 @@ int Close(int handle) {
   return 0;
 }
 
+// The lock is always free; an ordinary file is emptied.
+int Claim(void* context, int handle, const int* /*stop*/) {
+  auto* current = static_cast<System*>(context);
+  if (Handle* h = Lookup(current, handle)) {
+    current->files[h->name].clear();
+  }
+  return 0;
+}
+
 // The standard streams are open; so is every handle the fake has handed out.
-int DescriptorFlags(int handle) {
-  if (handle <= STDERR_FILENO || Lookup(handle) != nullptr) {
+int DescriptorFlags(void* context, int handle) {
+  if (handle <= STDERR_FILENO || Lookup(static_cast<System*>(context), handle) != nullptr) {
     return 0;
   }
   errno = EBADF;
   return -1;
 }
 
-void Exit(int status) { throw ProcessEnd{status}; }
-
-const platform::SystemCalls fakeCalls = {Open, Read, Write, Close, DescriptorFlags, Exit};
+const platform::SystemCalls fakeCalls = {Open, Read, Write, Close, Claim, DescriptorFlags};
 
 } // namespace
 
@@ -152,24 +156,18 @@ std::optional<std::string> System::File(const std::string& name) const {
   return found->second;
 }
 
-Installed::Installed() {
-  current = &system;
-  handles.clear();
-  platform::systemCalls = &fakeCalls;
+platform::System System::Platform() { return {&fakeCalls, this, platform::CurrentFolder, &stop}; }
+
+Installed::Installed() : owned(std::make_unique<velk::Run>()), run(*owned) {
+  velk::StartUp(run, system.Platform());
 }
 
-Installed::~Installed() {
-  platform::systemCalls = &platform::posixCalls;
-  platform::GiveBackInterrupt();
-  current = nullptr;
-}
+void EndAsTheProgram(Installed& fake) { fake.system.standardOutput += fake.run.reportLine; }
 
-int RunProgram() {
-  try {
-    velk::RunProgram();
-  } catch (const ProcessEnd& end) {
-    return end.status;
-  }
+int RunProgram(Installed& fake) {
+  velk::RunProgram(fake.run, fake.system.Platform());
+  EndAsTheProgram(fake);
+  return fake.run.exitStatus & 0xFF;
 }
 
 std::string Numbers(const std::vector<long long>& numbers) {

@@ -1,0 +1,59 @@
+#include <cstring>
+#include <string_view>
+
+#include "platform/memory.h"
+#include "platform/platform.h"
+#include "solver/run.h"
+#include "velk/velk.h"
+
+namespace velk {
+
+struct Solver::State {
+  Run run;
+};
+
+namespace {
+
+Outcome OutcomeOf(const Run& run) {
+  Outcome outcome{};
+  outcome.number = static_cast<std::int16_t>(run.exitStatus);
+  outcome.result = run.exitStatus == failure::None ? run.flow[run.sink] : 0;
+  std::memcpy(outcome.report, run.reportLine, sizeof outcome.report);
+  return outcome;
+}
+
+static_assert(sizeof(Outcome::report) == sizeof(Run::reportLine));
+
+} // namespace
+
+Solver::Solver() : state(std::make_unique<State>()) {}
+Solver::~Solver() = default;
+
+Outcome Solver::Solve(std::string_view input, const int* stop) {
+  platform::MemoryInput memory{reinterpret_cast<const std::uint8_t*>(input.data()), input.size(),
+                               0};
+  RunSolve(state->run, {&platform::memoryCalls, &memory, platform::CurrentFolder, stop});
+  return OutcomeOf(state->run);
+}
+
+Outcome Solver::SolveFolder(const char* folder, const int* stop) {
+  RunProgramInFolder(state->run, {&platform::posixCalls, nullptr, platform::CurrentFolder, stop},
+                     folder);
+  return OutcomeOf(state->run);
+}
+
+Outcome Solve(std::string_view input, const int* stop) { return Solver().Solve(input, stop); }
+
+Outcome SolveFolder(const char* folder, const int* stop) {
+  return Solver().SolveFolder(folder, stop);
+}
+
+} // namespace velk
+
+extern "C" velk_outcome velk_solve(const void* data, size_t size, const int* stop) {
+  return velk::Solve(std::string_view(static_cast<const char*>(data), size), stop);
+}
+
+extern "C" velk_outcome velk_solve_folder(const char* folder, const int* stop) {
+  return velk::SolveFolder(folder, stop);
+}

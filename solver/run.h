@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "solver/network.h"
+#include "solver/observer.h"
+#include "solver/search.h"
+#include "textio/failure_stop.h"
+#include "textio/text_file.h"
+
+// One run of the solver: its text files and its end (the frame), the network it loads and
+// the search's state. Everything a run changes is here, so that runs follow one another on
+// one object and go on at once on several; nothing of a run lives at namespace scope, and
+// nothing is allocated while it runs. The parts are bases, so that each routine reads the
+// tables it works on by their own names.
+namespace velk {
+
+class Run : public Frame, public Network, public SearchState {
+public:
+  // Reads "velk.in" into the tables. Input the tables cannot hold is refused with
+  // failure::LimitExceeded before anything is stored outside them. The loader, a search pass
+  // and the passes of a run are templates over their watch (solver/observer.h).
+  template <typename Watch> void LoadNetwork(Watch& watch);
+  void LoadNetwork();
+
+  // Sets every flow to 0; every vertex from 1 to sink with a positive capacity has room.
+  // What earlier passes learnt about the network is forgotten.
+  void ClearFlows();
+  // One search pass from the source, with fresh marks and the bottleneck at 30000: enters
+  // the source, then, depth first, every enterable candidate 1 to sink that an arc joins to
+  // the vertex being scanned, in either direction, in ascending order, until the sink is
+  // entered. Lowers bottleneck to the capacity of every vertex it enters.
+  template <typename Watch> void RunPass(Watch& watch);
+  void RunPass();
+  // How many passes in a row, the one just run first, would be exactly this pass.
+  std::int32_t RepeatsOfPass();
+  // Adds amount, which is positive, to the flow of each vertex the route entered along an
+  // arc, subtracts it from each one it entered against an arc.
+  void BookRoute(std::int32_t amount);
+  // Clears the flows and runs the passes until one fails, booking each pass as often as it
+  // would repeat unchanged.
+  template <typename Watch> void Solve(Watch& watch);
+  void Solve();
+
+  // Solves, then writes the result.
+  void SolveAndReport();
+  // Writes the sink's flow to "velk.out": only now is the file created.
+  void WriteResult();
+
+private:
+  // The loader's.
+  template <typename Watch> std::int16_t ReadStored(Watch& watch, Reading what, Vertex vertex);
+  void RefuseUnless(bool withinTables, Place place);
+  template <bool byWindows, typename Watch, typename Enter>
+  void ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter);
+  template <typename Watch, typename Enter>
+  void ReadLongArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter);
+  template <typename Watch> void ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count);
+  VertexSet ListedSet() const;
+
+  // The search's (solver/search.cpp).
+  void UpdateRoom(Vertex v);
+  template <typename Watch> void LowerTo(Watch& watch, std::int16_t least, Vertex at);
+  template <typename Watch> void LowerTo(Watch& watch, Vertex v);
+  void Log(Vertex v, walk::Taken taken, int run = 0);
+  void Remember(const walk::Closed& done);
+  template <typename Watch> void Mark(Watch& watch, Vertex v, int depth);
+  void RememberLeaf(Vertex parent, Vertex leaf);
+  template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, Vertex c, int& next);
+  template <typename Watch> bool TakeDead(Watch& watch, Vertex c);
+  void Defer(const walk::Level& closed);
+  void Push(walk::Level& at, Vertex v, bool forward);
+  bool IsLeaf(Vertex v) const;
+  int LowestCandidate(int v, int next) const;
+  void RememberPendingBefore(int c, int depth);
+  bool Pop(walk::Level& done, walk::Level& parent);
+  template <typename Watch> void Augment(Watch& watch, std::uint16_t from);
+  std::uint16_t ResumeDepth() const;
+
+  // The vertices that the long list being read leads to, 1 each, else 0: a byte is set with
+  // one store, where a bit of link would be read, changed and written back.
+  std::uint8_t listed[MaxVertex + 1];
+};
+
+extern template void Run::LoadNetwork<Quiet>(Quiet& watch);
+extern template void Run::LoadNetwork<Observer>(Observer& watch);
+extern template void Run::RunPass<Quiet>(Quiet& watch);
+extern template void Run::RunPass<Observer>(Observer& watch);
+extern template void Run::Solve<Quiet>(Quiet& watch);
+extern template void Run::Solve<Observer>(Observer& watch);
+
+// The run velk makes, on the given system: start-up, loading, solving and writing
+// "velk.out", until the end or the stop. The run's frame says how it ended.
+void RunProgram(Run& run, const platform::System& system);
+// The same run in the folder at path (any length), its files taken by their own names
+// inside it: a folder that cannot be entered stops the run first.
+void RunProgramInFolder(Run& run, const platform::System& system, const char* path);
+// The run without "velk.out": the result stays in the sink's flow.
+void RunSolve(Run& run, const platform::System& system);
+
+} // namespace velk
