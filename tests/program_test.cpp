@@ -597,4 +597,54 @@ TEST_F(ProgramTest, ClosedStandardStreamsAreNeverFilesOfTheRun) {
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
 }
 
+// With descriptors 0 to 2 closed at the start, each is opened on /dev/null before velk.in is
+// opened, so that velk.in is none of them. The input is a FIFO, so that the program is seen
+// while it waits to read it.
+TEST_F(ProgramTest, ClosedStandardStreamsAreTakenBeforeTheInputIsOpened) {
+  ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
+  int output = -1;
+  const pid_t child = Start(output, After("exec <&- >&- 2>&-"));
+  const int writer = open((dir / "velk.in").c_str(), O_WRONLY); // once the program opens it
+  ASSERT_GE(writer, 0);
+  struct stat input {};
+  struct stat devNull {};
+  ASSERT_EQ(stat((dir / "velk.in").c_str(), &input), 0);
+  ASSERT_EQ(stat("/dev/null", &devNull), 0);
+  // The program's descriptors as /proc shows them, by what each one is.
+  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  const auto isInput = [&](const struct stat& file) {
+    return file.st_dev == input.st_dev && file.st_ino == input.st_ino;
+  };
+  int inputDescriptor = -1;
+  for (int tries = 0; tries < 500 && inputDescriptor < 0; ++tries) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      struct stat file {};
+      if (stat(entry.path().c_str(), &file) == 0 && isInput(file)) {
+        inputDescriptor = std::stoi(entry.path().filename());
+      }
+    }
+    if (inputDescriptor < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::vector<bool> standardIsNull;
+  for (int stream = 0; stream <= 2; ++stream) {
+    struct stat file {};
+    const std::string path = descriptors.string() + "/" + std::to_string(stream);
+    standardIsNull.push_back(stat(path.c_str(), &file) == 0 && file.st_rdev == devNull.st_rdev &&
+                             S_ISCHR(file.st_mode));
+  }
+  ASSERT_EQ(write(writer, "1 1 1 5 1 2 1 3", 15), 15);
+  close(writer);
+  const Outcome outcome = Finish(child, output);
+  if (inputDescriptor < 0) {
+    GTEST_SKIP() << "/proc does not show the program's descriptors";
+  }
+  EXPECT_GT(inputDescriptor, 2);
+  EXPECT_EQ(standardIsNull, std::vector<bool>({true, true, true}));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
+}
+
 } // namespace
