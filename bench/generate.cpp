@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -95,49 +94,7 @@ void CliqueOfDeadEnds() {
 
 void ArcIntoTheSource() { PutNumbers({1, 2, 1, 1, 5, 1, 2, 1, 4, 2, 4, 0}); }
 
-// Some 4.6 million numbers: 60 first, 80 middle and 61 last vertices, each first and middle
-// vertex with an arc list of 32767 random nodes of the next group. Most texts are decimal
-// with up to two leading zeros, one in ten is $ hexadecimal; blanks, tabs, CR LF and LF
-// stand between them.
-void ManyNumbers() {
-  constexpr int First = 60;
-  constexpr int MiddleCount = 80;
-  constexpr int Last = 61;
-  constexpr int ListLength = 32767;
-  std::mt19937 random(11);
-  std::string text;
-  const auto put = [&](long long value) {
-    char digits[24];
-    const auto form = static_cast<unsigned>(random() % 20);
-    const auto zeros = static_cast<unsigned>(random() % 7);
-    const char* leading = zeros < 4 ? "" : zeros < 6 ? "0" : "00";
-    if (form < 2) {
-      std::snprintf(digits, sizeof digits, form == 0 ? "$%s%llX" : "$%s%llx", leading, value);
-    } else {
-      std::snprintf(digits, sizeof digits, "%s%lld", leading, value);
-    }
-    text += digits;
-    const auto separator = static_cast<unsigned>(random() % 10);
-    text += separator < 7 ? " " : separator == 7 ? "\t" : separator == 8 ? "\n" : "\r\n";
-  };
-  put(First);
-  put(MiddleCount);
-  put(Last);
-  for (int i = 0; i < MiddleCount; ++i) {
-    put(static_cast<long long>(1 + random() % 400));
-  }
-  for (int v = 0; v < First + MiddleCount; ++v) {
-    const bool first = v < First;
-    const int lowest = first ? First + 1 : First + MiddleCount + 1;
-    const int count = first ? MiddleCount : Last;
-    put(ListLength);
-    for (int arc = 0; arc < ListLength; ++arc) {
-      put(lowest + static_cast<int>(random() % static_cast<unsigned>(count)));
-    }
-    Put(text);
-    text.clear();
-  }
-}
+void ManyNumbers() { Put(support::ManyNumbers().text); }
 
 struct BenchInput {
   const char* name;

@@ -414,33 +414,50 @@ TEST(ExplainTest, GraphvizAcceptsTheDotOfEveryExample) {
   EXPECT_TRUE(Accepts("dot -Tsvg", Written(RunBoth("1 1 x").account, true)));
 }
 
+// A Python program that reads the JSON as a tool must, its bytes decoded strictly as UTF-8,
+// and exits with `check`, an expression of the JSON as d and of its failure as f.
+std::string JsonCheck(const std::string& check = "True") {
+  return "python3 -c 'import json, sys; "
+         "d = json.loads(sys.stdin.buffer.read().decode(\"utf-8\", \"strict\")); "
+         "f = d[\"failure\"]; sys.exit(not (" +
+         check + "))'";
+}
+
+// Every byte of a text stands escaped on its own, 0x7F and above included: the JSON is
+// printable ASCII whatever the input, and a byte comes back as the character of its value.
 TEST(ExplainTest, TheJsonParses) {
-  if (std::system("command -v python3 > /dev/null") != 0) {
-    GTEST_SKIP() << "python3 is not installed";
-  }
-  std::vector<std::string> inputs = {"1 1 1 5 1 2 1\xff"
-                                     "3",
-                                     "1 1 1 5 1 2 1 300", "1 1 1 70000 1 2 1 3"};
+  const std::string rawBytes = "1 1 1 5 1 2 1\x7f\xff"
+                               "3";
+  std::vector<std::string> inputs = {rawBytes, "1 1 1 5 1 2 1 300", "1 1 1 70000 1 2 1 3"};
   for (const fs::path& example : Examples()) {
     inputs.push_back(ReadFile(example / "velk.in"));
   }
+  std::vector<std::string> written;
   for (const std::string& input : inputs) {
-    EXPECT_TRUE(Accepts("python3 -m json.tool", Written(RunBoth(input).account, false))) << input;
+    written.push_back(Written(RunBoth(input).account, false));
+    EXPECT_TRUE(std::all_of(written.back().begin(), written.back().end(), [](char c) {
+      return c == '\n' || (c >= 0x20 && c < 0x7F);
+    })) << written.back();
+  }
+  if (std::system("command -v python3 > /dev/null") != 0) {
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_TRUE(Accepts(JsonCheck(), written[i])) << inputs[i];
   }
   // The members a tool reads, as they stand in the account.
-  const std::string check =
-      "python3 -c 'import json, sys; d = json.load(sys.stdin); f = d[\"failure\"]; "
-      "sys.exit(not (d[\"result\"] is None and d[\"textbook_max_flow\"] is None and "
-      "f[\"number\"] == 201 and f[\"line\"] == 2 and f[\"column\"] == 3 and "
-      "f[\"offset\"] == 14 and f[\"text\"] == \"300\" and "
-      "f[\"report\"] == \"Runtime error 201 at 0000:0009.\\r\\n\"))'";
-  EXPECT_TRUE(Accepts(check, Written(RunBoth("1 1 1 5 1 2\n1 300").account, false)));
-  const std::string solved =
-      "python3 -c 'import json, sys; d = json.load(sys.stdin); "
-      "sys.exit(not (d[\"result\"] == 12 and d[\"textbook_max_flow\"] == 10 and "
-      "d[\"failure\"] is None and d[\"passes\"][0][\"count\"] == 4 and "
-      "d[\"flows\"][3][\"flow\"] == 12))'";
-  EXPECT_TRUE(Accepts(solved, Written(RunBoth("1 2 1 3 10 2 2 3 0 1 4").account, false)));
+  EXPECT_TRUE(
+      Accepts(JsonCheck("f[\"number\"] == 106 and f[\"text\"] == \"1\\x7f\\xff3\""), written[0]));
+  EXPECT_TRUE(Accepts(JsonCheck("d[\"result\"] is None and d[\"textbook_max_flow\"] is None and "
+                                "f[\"number\"] == 201 and f[\"line\"] == 2 and "
+                                "f[\"column\"] == 3 and f[\"offset\"] == 14 and "
+                                "f[\"text\"] == \"300\" and "
+                                "f[\"report\"] == \"Runtime error 201 at 0000:0009.\\r\\n\""),
+                      Written(RunBoth("1 1 1 5 1 2\n1 300").account, false)));
+  EXPECT_TRUE(Accepts(JsonCheck("d[\"result\"] == 12 and d[\"textbook_max_flow\"] == 10 and "
+                                "f is None and d[\"passes\"][0][\"count\"] == 4 and "
+                                "d[\"flows\"][3][\"flow\"] == 12"),
+                      Written(RunBoth("1 2 1 3 10 2 2 3 0 1 4").account, false)));
 }
 
 } // namespace

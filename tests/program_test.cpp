@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "solver/places.h"
+#include "tests/support/hard_inputs.h"
 #include "tests/support/plain_search.h"
 #include "tests/support/report_line.h"
 
@@ -181,56 +184,162 @@ TEST_F(ProgramTest, SolvesEveryExample) {
   EXPECT_GE(examples, 9);
 }
 
-// Networks whose arc lists run to hundreds of numbers, in every form a number may take and
-// with every separator, read by the program as built (the reader it takes on this processor)
-// and solved alike by the plain solver.
-TEST_F(ProgramTest, LongArcListsInEveryFormAgreeWithThePlainSolver) {
+// Every form a number text may take, each writing the same value.
+enum class Form { Decimal, LeadingZeros, Hexadecimal, Signed, Wrapped, Mixed };
+constexpr Form Forms[] = {Form::Decimal, Form::LeadingZeros, Form::Hexadecimal,
+                          Form::Signed,  Form::Wrapped,      Form::Mixed};
+
+// The text of a number between 0 and 32767 in `form`, the details picked at random; Wrapped
+// adds a multiple of 65536, which a number stored by its low 16 bits does not see.
+std::string NumberText(long long number, Form form, std::mt19937& random) {
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  if (form == Form::Mixed) {
+    form = Forms[pick(5)];
+  }
+  char text[40];
+  switch (form) {
+  case Form::LeadingZeros:
+    std::snprintf(text, sizeof text, "%0*lld", 6 + pick(20), number);
+    break;
+  case Form::Hexadecimal:
+    std::snprintf(text, sizeof text, pick(2) == 0 ? "$%0*llX" : "$%0*llx", pick(4), number);
+    break;
+  case Form::Signed:
+    if (number == 0) {
+      std::snprintf(text, sizeof text, "%s", pick(2) == 0 ? "-0" : "-$0");
+    } else {
+      std::snprintf(text, sizeof text, pick(2) == 0 ? "+%lld" : "+$%llX", number);
+    }
+    break;
+  case Form::Wrapped: {
+    const long long wrapped = number + 65536LL * (pick(65535) - 32767);
+    if (pick(2) == 0) {
+      std::snprintf(text, sizeof text, "%lld", wrapped);
+    } else { // eight digits of $ hexadecimal are the 32-bit pattern, negatives included
+      std::snprintf(text, sizeof text, "$%X", static_cast<unsigned>(wrapped & 0xFFFFFFFF));
+    }
+    break;
+  }
+  default:
+    std::snprintf(text, sizeof text, "%lld", number);
+  }
+  return text;
+}
+
+// The numbers as a velk.in in one form, with every separator between them.
+std::string TextInForm(const std::vector<long long>& numbers, Form form, std::mt19937& random) {
+  static const char* const separators[] = {" ", " ", "  ", "\t", "\n", "\r\n", " \r\n\n"};
+  std::string text;
+  for (const long long number : numbers) {
+    text += NumberText(number, form, random);
+    text += separators[random() % std::size(separators)];
+  }
+  return text;
+}
+
+// What the plain search writes for these numbers.
+std::string PlainResult(const std::vector<long long>& numbers) {
+  const plain::Result expected = plain::Solve(numbers);
+  return std::to_string(expected.flow[static_cast<std::size_t>(expected.sink)]) + "\r\n";
+}
+
+// Arc lists of every length, from 1 up to 32767 numbers, whatever the path that reads them
+// (one by one below 8, by windows, and marked once each from 406 on), from a first vertex in
+// each word of the vertex sets, to node 202, the sink when the groups fill the tables: the
+// only route, unlimited.
+TEST_F(ProgramTest, ListsOfEveryLengthFromEveryWordReachTheLastNode) {
+  for (const int first : {1, 62, 63, 64, 126, 127, 128, 190, 191, 192, 200}) {
+    for (const int length : {1, 7, 8, 9, 63, 64, 405, 406, 407, 1000, 32767}) {
+      std::vector<long long> numbers = {first, 0, 201 - first};
+      for (int v = 1; v < first; ++v) {
+        numbers.push_back(0);
+      }
+      numbers.push_back(length);
+      numbers.insert(numbers.end(), static_cast<std::size_t>(length), 202);
+      WriteFile(dir / "velk.in", support::InputText(numbers));
+      const Outcome outcome = Run();
+      EXPECT_EQ(outcome.status, 0) << first << " " << length;
+      EXPECT_EQ(ReadFile(dir / "velk.out"), "30000\r\n") << first << " " << length;
+    }
+  }
+}
+
+// Random networks whose arc lists take every path of the reader, in every form a number may
+// take, read by the program as built (the reader it takes on this processor) and solved
+// alike by the plain search. The wide rows fill the tables (the sink is node 202) and draw
+// each list from a few nodes of every word of the vertex sets, repeated along the list: the
+// lists start from and lead to vertices in each word, and routes step back across words.
+TEST_F(ProgramTest, LongArcListsAgreeWithThePlainSearch) {
+  struct Range {
+    int low, high;
+  };
+  const struct {
+    const char* name;
+    Range first, middle, last; // group sizes; a last group of {0, 0} fills the tables
+    bool fewTargets; // each list repeats a few nodes of any word; else any node up to the sink
+    int rounds;      // each form in turn
+  } rows[] = {
+      {"small groups", {1, 4}, {1, 6}, {1, 4}, false, 18},
+      {"a wide middle group", {1, 3}, {186, 195}, {0, 0}, true, 12},
+      {"a wide first group", {150, 190}, {2, 10}, {0, 0}, true, 12},
+      {"groups across the word bounds", {60, 68}, {60, 68}, {0, 0}, true, 12},
+  };
   std::mt19937 random(2027);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int round = 0; round < 20; ++round) {
-    const int first = 1 + pick(4);
-    const int middle = 1 + pick(6);
-    const int last = 1 + pick(4);
-    std::vector<long long> numbers = {first, middle, last};
-    for (int v = 0; v < middle; ++v) {
-      numbers.push_back(1 + pick(60));
+  const auto within = [&](Range range) { return range.low + pick(range.high - range.low + 1); };
+  // A node of a random word of the vertex sets, the last node (202) one time in eight.
+  const auto anyWord = [&] {
+    if (pick(8) == 0) {
+      return 202;
     }
-    for (int v = 0; v < first + middle; ++v) {
-      const int count = pick(3) == 0 ? pick(20) : 30 + pick(700);
-      numbers.push_back(count);
-      for (int arc = 0; arc < count; ++arc) {
-        numbers.push_back(1 + pick(first + middle + last + 1));
+    const int word = pick(4);
+    const int lowest = std::max(1, 64 * word);
+    const int highest = std::min(203, 64 * word + 63);
+    return lowest + pick(highest - lowest + 1) - 1;
+  };
+  for (const auto& row : rows) {
+    for (int round = 0; round < row.rounds; ++round) {
+      const int first = within(row.first);
+      const int middle = within(row.middle);
+      const int last = row.last.high == 0 ? 201 - first - middle : within(row.last);
+      std::vector<long long> numbers = {first, middle, last};
+      for (int v = 0; v < middle; ++v) {
+        numbers.push_back(1 + pick(60));
       }
-    }
-    std::string text;
-    for (const long long number : numbers) {
-      static const char* const separators[] = {" ", " ", "  ", "\t", "\n", "\r\n", " \r\n\n"};
-      const std::string zeros(static_cast<std::size_t>(pick(4) == 0 ? pick(6) : 0), '0');
-      char digits[32];
-      switch (pick(8)) {
-      case 0:
-        std::snprintf(digits, sizeof digits, "$%s%llX", zeros.c_str(), number);
-        break;
-      case 1:
-        std::snprintf(digits, sizeof digits, "$%s%llx", zeros.c_str(), number);
-        break;
-      case 2:
-        std::snprintf(digits, sizeof digits, "+%s%lld", zeros.c_str(), number);
-        break;
-      default:
-        std::snprintf(digits, sizeof digits, "%s%lld", zeros.c_str(), number);
+      for (int v = 0; v < first + middle; ++v) {
+        const int kind = pick(3);
+        const int count = kind == 0 ? pick(8) : kind == 1 ? 8 + pick(398) : 406 + pick(800);
+        std::vector<int> targets;
+        for (int t = 1 + pick(6); t > 0; --t) {
+          targets.push_back(anyWord());
+        }
+        const auto target = [&] {
+          return row.fewTargets ? targets[random() % targets.size()]
+                                : 1 + pick(first + middle + last + 1);
+        };
+        numbers.push_back(count);
+        for (int arc = 0; arc < count; ++arc) {
+          numbers.push_back(target());
+        }
       }
-      text += digits;
-      text += separators[pick(7)];
+      const Form form = Forms[static_cast<std::size_t>(round) % std::size(Forms)];
+      WriteFile(dir / "velk.in", TextInForm(numbers, form, random));
+      const Outcome outcome = Run();
+      EXPECT_EQ(outcome.status, 0) << row.name << ", round " << round;
+      EXPECT_EQ(ReadFile(dir / "velk.out"), PlainResult(numbers))
+          << row.name << ", round " << round;
     }
-    WriteFile(dir / "velk.in", text);
-    const Outcome outcome = Run();
-    const plain::Result expected = plain::Solve(numbers);
-    EXPECT_EQ(outcome.status, 0) << round;
-    EXPECT_EQ(ReadFile(dir / "velk.out"),
-              std::to_string(expected.flow[static_cast<std::size_t>(expected.sink)]) + "\r\n")
-        << round;
   }
+}
+
+// The benchmark's largest input, 21 MB of 4.6 million numbers in lists of 32767.
+TEST_F(ProgramTest, TheBenchmarksLargestInputAgreesWithThePlainSearch) {
+  const support::WrittenInput input = support::ManyNumbers();
+  WriteFile(dir / "velk.in", input.text);
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(ReadFile(dir / "velk.out"), PlainResult(input.numbers));
 }
 
 TEST_F(ProgramTest, ALongerOlderResultFileIsReplaced) {
@@ -485,6 +594,56 @@ TEST_F(ProgramTest, ClosedStandardStreamsAreNeverFilesOfTheRun) {
   const Outcome outcome = Run({"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.out", "-e",
                                "inject=close:error=EIO", "sh", "-c", "exec \"$0\" >&-"});
   EXPECT_EQ(outcome.status, 160);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
+}
+
+// With descriptors 0 to 2 closed at the start, each is opened on /dev/null before velk.in is
+// opened, so that velk.in is none of them. The input is a FIFO, so that the program is seen
+// while it waits to read it.
+TEST_F(ProgramTest, ClosedStandardStreamsAreTakenBeforeTheInputIsOpened) {
+  ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
+  int output = -1;
+  const pid_t child = Start(output, After("exec <&- >&- 2>&-"));
+  const int writer = open((dir / "velk.in").c_str(), O_WRONLY); // once the program opens it
+  ASSERT_GE(writer, 0);
+  struct stat input {};
+  struct stat devNull {};
+  ASSERT_EQ(stat((dir / "velk.in").c_str(), &input), 0);
+  ASSERT_EQ(stat("/dev/null", &devNull), 0);
+  // The program's descriptors as /proc shows them, by what each one is.
+  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  const auto isInput = [&](const struct stat& file) {
+    return file.st_dev == input.st_dev && file.st_ino == input.st_ino;
+  };
+  int inputDescriptor = -1;
+  for (int tries = 0; tries < 500 && inputDescriptor < 0; ++tries) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      struct stat file {};
+      if (stat(entry.path().c_str(), &file) == 0 && isInput(file)) {
+        inputDescriptor = std::stoi(entry.path().filename());
+      }
+    }
+    if (inputDescriptor < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::vector<bool> standardIsNull;
+  for (int stream = 0; stream <= 2; ++stream) {
+    struct stat file {};
+    const std::string path = descriptors.string() + "/" + std::to_string(stream);
+    standardIsNull.push_back(stat(path.c_str(), &file) == 0 && file.st_rdev == devNull.st_rdev &&
+                             S_ISCHR(file.st_mode));
+  }
+  ASSERT_EQ(write(writer, "1 1 1 5 1 2 1 3", 15), 15);
+  close(writer);
+  const Outcome outcome = Finish(child, output);
+  if (inputDescriptor < 0) {
+    GTEST_SKIP() << "/proc does not show the program's descriptors";
+  }
+  EXPECT_GT(inputDescriptor, 2);
+  EXPECT_EQ(standardIsNull, std::vector<bool>({true, true, true}));
+  EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
 }
 

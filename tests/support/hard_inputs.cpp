@@ -1,5 +1,8 @@
 #include "tests/support/hard_inputs.h"
 
+#include <cstdio>
+#include <random>
+
 namespace support {
 
 namespace {
@@ -245,6 +248,48 @@ std::string InputText(const std::vector<long long>& numbers) {
   }
   text += "\r\n";
   return text;
+}
+
+WrittenInput ManyNumbers() {
+  constexpr int First = 60;
+  constexpr int Middle = 80;
+  constexpr int Last = 61;
+  constexpr int ListLength = 32767;
+  std::mt19937 random(11);
+  WrittenInput input;
+  input.numbers.reserve(std::size_t{3 + Middle + (First + Middle) * (1 + ListLength)});
+  input.text.reserve(22U << 20U);
+  const auto put = [&](long long value) {
+    input.numbers.push_back(value);
+    char digits[24];
+    const auto form = static_cast<unsigned>(random() % 20);
+    const auto zeros = static_cast<unsigned>(random() % 7);
+    const char* leading = zeros < 4 ? "" : zeros < 6 ? "0" : "00";
+    if (form < 2) {
+      std::snprintf(digits, sizeof digits, form == 0 ? "$%s%llX" : "$%s%llx", leading, value);
+    } else {
+      std::snprintf(digits, sizeof digits, "%s%lld", leading, value);
+    }
+    input.text += digits;
+    const auto separator = static_cast<unsigned>(random() % 10);
+    input.text += separator < 7 ? " " : separator == 7 ? "\t" : separator == 8 ? "\n" : "\r\n";
+  };
+  put(First);
+  put(Middle);
+  put(Last);
+  for (int i = 0; i < Middle; ++i) {
+    put(static_cast<long long>(1 + random() % 400));
+  }
+  for (int v = 0; v < First + Middle; ++v) {
+    const bool first = v < First;
+    const int lowest = first ? First + 1 : First + Middle + 1;
+    const int count = first ? Middle : Last;
+    put(ListLength);
+    for (int arc = 0; arc < ListLength; ++arc) {
+      put(lowest + static_cast<int>(random() % static_cast<unsigned>(count)));
+    }
+  }
+  return input;
 }
 
 } // namespace support

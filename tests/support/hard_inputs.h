@@ -18,4 +18,16 @@ extern const std::vector<HardInput> hardInputs;
 // The numbers as the text of a velk.in, one arc list a line.
 std::string InputText(const std::vector<long long>& numbers);
 
+// A velk.in, its numbers and the text they are written in.
+struct WrittenInput {
+  std::vector<long long> numbers;
+  std::string text;
+};
+
+// The benchmark's largest input, some 4.6 million numbers in 21 MB: 60 first, 80 middle and
+// 61 last vertices, each first and middle vertex with an arc list of 32767 random nodes of
+// the next group. Most texts are decimal with up to two leading zeros, one in ten is
+// $ hexadecimal; blanks, tabs, CR LF and LF stand between them.
+WrittenInput ManyNumbers();
+
 } // namespace support
