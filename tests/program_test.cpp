@@ -342,11 +342,20 @@ TEST_F(ProgramTest, TheBenchmarksLargestInputAgreesWithThePlainSearch) {
   EXPECT_EQ(ReadFile(dir / "velk.out"), PlainResult(input.numbers));
 }
 
+// The older file is emptied in place: the same file, with its own mode.
 TEST_F(ProgramTest, ALongerOlderResultFileIsReplaced) {
   WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
   WriteFile(dir / "velk.out", "an older and much longer result\r\n");
+  ASSERT_EQ(chmod((dir / "velk.out").c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "velk.out").c_str(), &before), 0);
   EXPECT_EQ(Run().status, 0);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
+  struct stat after {};
+  ASSERT_EQ(stat((dir / "velk.out").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
 }
 
 // A chain through every vertex, 1, 2, ..., 203: the search goes 203 levels deep, and the
@@ -648,3 +657,26 @@ TEST_F(ProgramTest, ClosedStandardStreamsAreTakenBeforeTheInputIsOpened) {
 }
 
 } // namespace
+
+// Two runs in one folder, the first one's write held back until the second has started
+// with another velk.in: the second waits for the first to finish with velk.out, then
+// writes its own whole result. Without the wait the first would write its shorter line
+// over the start of the second's longer one ("5\r\n01\r\n").
+TEST_F(ProgramTest, OverlappingRunsEachLeaveAWholeResult) {
+  if (!Found("strace")) {
+    GTEST_SKIP() << "strace is not installed: cannot hold a run's write back";
+  }
+  WriteFile(dir / "velk.in", ReadFile(fs::path(VELK_EXAMPLES) / "chain/velk.in").value());
+  WriteFile(dir / "velk.out", "older\r\n");
+  int firstOutput = -1;
+  const pid_t first = Start(firstOutput, {"strace", "-qqq", "-f", "-o", "/dev/null", "-e",
+                                          "trace=write", "-e", "inject=write:delay_enter=600000"});
+  // The first run has read its input and taken velk.out long before its write goes out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WriteFile(dir / "velk.in", ReadFile(fs::path(VELK_EXAMPLES) / "arc-into-source/velk.in").value());
+  const Outcome second = Run();
+  const Outcome firstEnd = Finish(first, firstOutput);
+  EXPECT_EQ(firstEnd.status, 0);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "30001\r\n");
+}

@@ -1,0 +1,291 @@
+// The library: runs on bytes in memory and in named folders, one after another on one
+// Solver and at once on many threads, each exactly as velk would make it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "solver/places.h"
+#include "solver/run.h"
+#include "tests/support/hard_inputs.h"
+#include "tests/support/random_network.h"
+#include "tests/support/report_line.h"
+#include "velk/velk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace place = velk::place;
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Example(const std::string& name, const std::string& file) {
+  return ReadFile(fs::path(VELK_EXAMPLES) / name / file).value();
+}
+
+std::string ResultLine(const velk::Outcome& outcome) {
+  return std::to_string(outcome.result) + "\r\n";
+}
+
+class LibraryTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velk-library-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path dir;
+};
+
+TEST_F(LibraryTest, SolvesEveryExampleInMemoryAndInItsFolder) {
+  velk::Solver solver; // one Solver for every run, in memory and in folders in turn
+  for (const auto& entry : fs::directory_iterator(VELK_EXAMPLES)) {
+    const std::string name = entry.path().filename();
+    const velk::Outcome inMemory = solver.Solve(Example(name, "velk.in"));
+    EXPECT_EQ(inMemory.number, 0) << name;
+    EXPECT_STREQ(inMemory.report, "") << name;
+    EXPECT_EQ(ResultLine(inMemory), Example(name, "velk.out")) << name;
+
+    const fs::path folder = dir / name;
+    fs::create_directory(folder);
+    WriteFile(folder / "velk.in", Example(name, "velk.in"));
+    const velk::Outcome inFolder = solver.SolveFolder(folder.c_str());
+    EXPECT_EQ(inFolder.number, 0) << name;
+    EXPECT_EQ(inFolder.result, inMemory.result) << name;
+    EXPECT_EQ(ReadFile(folder / "velk.out"), Example(name, "velk.out")) << name;
+  }
+}
+
+TEST_F(LibraryTest, FailuresInMemory) {
+  const struct {
+    const char* input;
+    int number;
+    velk::Place place;
+  } rows[] = {
+      {"1 x", 106, place::ReadCounts},
+      {"1 1 1 5 1 2 1 3$", 106, place::ReadNode},
+      {"1 1 1 99999999999", 106, place::ReadCapacity},
+      {"-1 0 0", 201, place::CountLimit},
+      {"1 0 0 1 203", 201, place::NodeLimit},
+  };
+  for (const auto& row : rows) {
+    const velk::Outcome outcome = velk::Solve(row.input);
+    EXPECT_EQ(outcome.number, row.number) << row.input;
+    EXPECT_EQ(outcome.report, ReportLine(row.number, row.place)) << row.input;
+    EXPECT_EQ(outcome.result, 0) << row.input;
+  }
+  // A solver that failed solves the next input as a fresh one would.
+  velk::Solver solver;
+  EXPECT_EQ(solver.Solve("1 1 1 5 1 2 1 x").number, 106);
+  EXPECT_EQ(solver.Solve(Example("backward-step", "velk.in")).result, 600);
+  EXPECT_EQ(velk::Solve("").result, 0);
+}
+
+TEST_F(LibraryTest, FailuresInAFolderKeepTheOlderResult) {
+  const fs::path file = dir / "a-file";
+  WriteFile(file, "");
+  const struct {
+    fs::path folder;
+    int number;
+    velk::Place place;
+  } rows[] = {
+      {dir / "missing", 3, place::EnterFolder},
+      {file, 3, place::EnterFolder},
+      {dir / "missing" / "deeper", 3, place::EnterFolder},
+      {dir, 2, place::OpenInput},
+  };
+  for (const auto& row : rows) {
+    const velk::Outcome outcome = velk::SolveFolder(row.folder.c_str());
+    EXPECT_EQ(outcome.number, row.number) << row.folder;
+    EXPECT_EQ(outcome.report, ReportLine(row.number, row.place)) << row.folder;
+  }
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 x");
+  WriteFile(dir / "velk.out", "older\r\n");
+  const velk::Outcome outcome = velk_solve_folder(dir.c_str(), nullptr);
+  EXPECT_EQ(outcome.number, 106);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n");
+}
+
+// A folder path far past the 79 characters of a bound name.
+TEST_F(LibraryTest, FoldersOfAnyPathLength) {
+  fs::path folder = dir;
+  for (int level = 0; level < 12; ++level) {
+    folder /= std::string(60, static_cast<char>('a' + level));
+  }
+  fs::create_directories(folder);
+  WriteFile(folder / "velk.in", Example("dead-end", "velk.in"));
+  const velk::Outcome outcome = velk::SolveFolder(folder.c_str());
+  EXPECT_EQ(outcome.number, 0);
+  EXPECT_EQ(ReadFile(folder / "velk.out"), Example("dead-end", "velk.out"));
+}
+
+TEST_F(LibraryTest, AStopEndsTheRunAsTheInterruptDoes) {
+  const int stop = 1;
+  const velk::Outcome inMemory = velk_solve("1 1 1 5 1 2 1 3", 15, &stop);
+  EXPECT_EQ(inMemory.number, 255);
+  EXPECT_STREQ(inMemory.report, "");
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+  WriteFile(dir / "velk.out", "older\r\n");
+  EXPECT_EQ(velk::SolveFolder(dir.c_str(), &stop).number, 255);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n");
+  const int going = 0;
+  EXPECT_EQ(velk::Solve("1 1 1 5 1 2 1 3", &going).result, 5);
+}
+
+// Many threads, each with a Solver of its own, solve random networks at once; every result
+// is the one the same network gives alone.
+TEST_F(LibraryTest, ThreadsSolveAtOnce) {
+  std::mt19937 random(1712);
+  std::vector<std::string> inputs;
+  std::vector<velk::Outcome> alone;
+  for (int n = 0; n < 64; ++n) {
+    const auto shape = static_cast<support::Shape>(n % support::ShapeCount);
+    inputs.push_back(support::InputText(support::RandomNetwork(random, shape)));
+    alone.push_back(velk::Solve(inputs.back()));
+  }
+  constexpr int Threads = 8;
+  std::atomic<int> disagreements = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t) {
+    threads.emplace_back([&, t] {
+      velk::Solver solver;
+      for (std::size_t n = static_cast<std::size_t>(t); n < inputs.size() * 4; n += Threads) {
+        const velk::Outcome outcome = solver.Solve(inputs[n % inputs.size()]);
+        const velk::Outcome& expected = alone[n % inputs.size()];
+        if (outcome.number != expected.number || outcome.result != expected.result) {
+          ++disagreements;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
+// The system beneath a run whose writes wait for a signal, and which tells when it asks for
+// the lock of its result file.
+struct Gate {
+  std::atomic<bool> claimed = false;   // the run holds velk.out
+  std::atomic<bool> waiting = false;   // another run asks for it
+  std::atomic<bool> holdWrite = false; // this run's write waits until the other asks
+};
+
+int GatedOpen(void* context, int folder, const char* path, int flags, mode_t mode) {
+  (void)context;
+  return platform::posixCalls.open(nullptr, folder, path, flags, mode);
+}
+ssize_t GatedRead(void* /*context*/, int handle, void* bytes, std::size_t count) {
+  return platform::posixCalls.read(nullptr, handle, bytes, count);
+}
+ssize_t GatedWrite(void* context, int handle, const void* bytes, std::size_t count) {
+  const Gate& gate = *static_cast<Gate*>(context);
+  while (gate.holdWrite && !gate.waiting) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (gate.holdWrite) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the other one waits
+  }
+  return platform::posixCalls.write(nullptr, handle, bytes, count);
+}
+int GatedClose(void* /*context*/, int handle) {
+  return platform::posixCalls.close(nullptr, handle);
+}
+int GatedClaim(void* context, int handle, const int* stop) {
+  Gate& gate = *static_cast<Gate*>(context);
+  gate.waiting = true;
+  const int result = platform::posixCalls.claim(nullptr, handle, stop);
+  gate.claimed = true;
+  return result;
+}
+int GatedFlags(void* /*context*/, int handle) {
+  return platform::posixCalls.descriptorFlags(nullptr, handle);
+}
+const platform::SystemCalls gatedCalls = {GatedOpen,  GatedRead,  GatedWrite,
+                                          GatedClose, GatedClaim, GatedFlags};
+
+// Two runs of one process in one folder, as two threads: the first one's write held back
+// until the second, started with another velk.in, asks for velk.out. The second waits for
+// the first to close it, then writes its own whole result.
+TEST_F(LibraryTest, OverlappingRunsOnThreadsEachLeaveAWholeResult) {
+  WriteFile(dir / "velk.in", Example("chain", "velk.in"));
+  WriteFile(dir / "velk.out", "older\r\n");
+  Gate firstGate;
+  firstGate.holdWrite = true;
+  Gate secondGate;
+  auto firstRun = std::make_unique<velk::Run>();
+  auto secondRun = std::make_unique<velk::Run>();
+  std::thread first([&] {
+    velk::RunProgramInFolder(*firstRun, {&gatedCalls, &firstGate, platform::CurrentFolder, nullptr},
+                             dir.c_str());
+  });
+  while (!firstGate.claimed) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  WriteFile(dir / "velk.in", Example("arc-into-source", "velk.in"));
+  std::thread second([&] {
+    while (!firstGate.waiting) {
+    }
+    velk::RunProgramInFolder(
+        *secondRun, {&gatedCalls, &secondGate, platform::CurrentFolder, nullptr}, dir.c_str());
+  });
+  // The first run's write goes out once the second asks for the file.
+  while (!secondGate.waiting) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  firstGate.waiting = true;
+  first.join();
+  second.join();
+  EXPECT_EQ(firstRun->exitStatus, 0);
+  EXPECT_EQ(secondRun->exitStatus, 0);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "30001\r\n");
+}
+
+// A stop ends a run that waits for another run's velk.out.
+TEST_F(LibraryTest, AStopEndsTheWaitForTheResultFile) {
+  WriteFile(dir / "velk.in", Example("chain", "velk.in"));
+  WriteFile(dir / "velk.out", "older\r\n");
+  const int holder = open((dir / "velk.out").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  int stop = 0;
+  velk::Outcome outcome{};
+  std::thread run([&] { outcome = velk::SolveFolder(dir.c_str(), &stop); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
+  run.join();
+  close(holder);
+  EXPECT_EQ(outcome.number, 255);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n"); // never emptied
+}
+
+} // namespace
