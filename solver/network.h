@@ -113,15 +113,15 @@ struct Network {
 // over, so that its word and bit cost no sign.
 struct ArcsFrom {
   ArcsFrom(Network& network, Vertex from)
-      : links(network.link[from]), adjacent(network.adjacent), word(from >> 6),
-        bit(std::uint64_t{1} << (from & 63)) {}
+      : links(network.link[from]), adjacent(network.adjacent),
+        word(static_cast<std::size_t>(from >> 6)), bit(std::uint64_t{1} << (from & 63)) {}
   void Add(std::uint32_t to) const {
     links.word[to >> 6] |= std::uint64_t{1} << (to & 63);
     adjacent[to].word[word] |= bit;
   }
   VertexSet& links;
   VertexSet* adjacent;
-  int word;
+  std::size_t word;
   std::uint64_t bit;
 };
 
