@@ -27,7 +27,7 @@ endif()
 execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on none --show-overrides ${deb}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "lintian --show-overrides gave status ${status} on ${deb}:\n${output}${errors}")
+  message(FATAL_ERROR "lintian --show-overrides gave status ${status}:\n${output}${errors}")
 endif()
 message("${output}")
 string(REPLACE "\n" ";" lines "${output}")
