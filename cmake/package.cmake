@@ -3,16 +3,30 @@
 set(CPACK_PACKAGE_VENDOR "the velk maintainers")
 set(CPACK_PACKAGE_CONTACT "velk maintainers <maintainers@users.noreply.c-seed-34a796f6.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console batch solver for capacitated vertex networks")
+# Lines of the long description stay within 80 columns, as Debian's tools want them.
 set(CPACK_PACKAGE_DESCRIPTION "\
-velk reads a network of at most 203 vertices, each with a capacity, from velk.in in the\n\
-current directory, searches it depth first for routes from the source to the sink until\n\
-none is left, and writes the amount that reached the sink to velk.out. It takes no\n\
-arguments; a failure ends it with an error number and a one-line report.")
+velk reads a network of at most 203 vertices, each with a capacity, from\n\
+velk.in in the current directory, searches it depth first for routes from\n\
+the source to the sink until none is left, and writes the amount that\n\
+reached the sink to velk.out. It takes no arguments; a failure ends it with\n\
+an error number and a one-line report.")
+if(TARGET velk-explain)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\n\
+velk-explain shows why a run of velk ends as it does.")
+endif()
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A static velk is our choice, which lintian takes for a mistake unless the package says so.
+# Its override goes into the Debian package only: other installs have no use for it.
+if(velk_link STREQUAL "dynamic")
+  set(CPACK_VELK_LINTIAN_OVERRIDES "")
+else()
+  set(CPACK_VELK_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
+endif()
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_debian_only.cmake)
 
 find_program(VELK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VELK_DPKG_SHLIBDEPS)

@@ -220,14 +220,15 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
 // The maximum flow of the split network by shortest augmenting paths, written apart from
 // the one velk-explain uses.
 std::int64_t SmallMaxFlow(const explain::Network& network) {
-  const int sink = network.sink;
-  const int size = 2 * sink + 2; // v enters at 2v, leaves at 2v + 1
+  const auto sink = static_cast<std::size_t>(network.sink);
+  const std::size_t size = 2 * sink + 2; // v enters at 2v, leaves at 2v + 1
+  const std::size_t unreached = size;
   std::vector<std::vector<std::int64_t>> room(size, std::vector<std::int64_t>(size, 0));
-  for (int v = 2; v <= sink; ++v) {
+  for (std::size_t v = 2; v <= sink; ++v) {
     room[2 * v][2 * v + 1] = std::max<std::int64_t>(network.capacity[v], 0);
   }
-  for (int a = 1; a <= sink; ++a) {
-    for (int b = 2; b <= sink; ++b) {
+  for (std::size_t a = 1; a <= sink; ++a) {
+    for (std::size_t b = 2; b <= sink; ++b) {
       if (a != b && velk::Contains(network.link[a], static_cast<velk::Vertex>(b))) {
         room[2 * a + 1][2 * b] = 1 << 30;
       }
@@ -235,28 +236,28 @@ std::int64_t SmallMaxFlow(const explain::Network& network) {
   }
   std::int64_t total = 0;
   for (;;) {
-    std::vector<int> before(size, -1);
-    std::queue<int> waiting;
+    std::vector<std::size_t> before(size, unreached);
+    std::queue<std::size_t> waiting;
     waiting.push(3);
     before[3] = 3;
-    while (!waiting.empty() && before[2 * sink + 1] < 0) {
-      const int at = waiting.front();
+    while (!waiting.empty() && before[2 * sink + 1] == unreached) {
+      const std::size_t at = waiting.front();
       waiting.pop();
-      for (int next = 0; next < size; ++next) {
-        if (before[next] < 0 && room[at][next] > 0) {
+      for (std::size_t next = 0; next < size; ++next) {
+        if (before[next] == unreached && room[at][next] > 0) {
           before[next] = at;
           waiting.push(next);
         }
       }
     }
-    if (before[2 * sink + 1] < 0) {
+    if (before[2 * sink + 1] == unreached) {
       return total;
     }
     std::int64_t amount = 1LL << 40;
-    for (int at = 2 * sink + 1; at != 3; at = before[at]) {
+    for (std::size_t at = 2 * sink + 1; at != 3; at = before[at]) {
       amount = std::min(amount, room[before[at]][at]);
     }
-    for (int at = 2 * sink + 1; at != 3; at = before[at]) {
+    for (std::size_t at = 2 * sink + 1; at != 3; at = before[at]) {
       room[before[at]][at] -= amount;
       room[at][before[at]] += amount;
     }

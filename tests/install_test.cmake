@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, then solves an example with the installed program.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR=, and -DEXPLAIN=ON where velk-explain is
-# built: it is installed beside velk and explains the example.
+# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR=, -DMAN_SUFFIX= (how the installed man
+# pages end: .1.gz, or .1 where gzip was missing), and -DEXPLAIN=ON where velk-explain is
+# built: it is installed beside velk and explains the example; else its manual is left out.
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
@@ -8,7 +9,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(failed)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(installed bin/velk share/man/man1/velk.1)
+foreach(installed bin/velk share/man/man1/velk${MAN_SUFFIX})
   if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
     message(FATAL_ERROR "${installed} is not installed")
   endif()
@@ -16,7 +17,7 @@ endforeach()
 velk_expect_solves(${WORK_DIR}/prefix/bin/velk installed)
 if(EXPLAIN)
   file(READ ${EXAMPLE_DIR}/velk.out expected)
-  foreach(installed bin/velk-explain share/man/man1/velk-explain.1)
+  foreach(installed bin/velk-explain share/man/man1/velk-explain${MAN_SUFFIX})
     if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
       message(FATAL_ERROR "${installed} is not installed")
     endif()
@@ -27,5 +28,7 @@ if(EXPLAIN)
   if(NOT status EQUAL 0 OR NOT output MATCHES "^{\"result\": ${number},")
     message(FATAL_ERROR "the installed velk-explain gave status ${status}, output '${output}'")
   endif()
+elseif(EXISTS ${WORK_DIR}/prefix/share/man/man1/velk-explain${MAN_SUFFIX})
+  message(FATAL_ERROR "the manual of velk-explain is installed, but velk-explain is not built")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,7 +1,9 @@
-# Makes the Debian package of the build, unpacks it into a scratch root and solves an example
-# with the velk it holds. Skipped, with a line that says why, without the Debian tools.
+# Makes the Debian package of the build, unpacks it into a scratch root, checks its fields and
+# that its man page and changelog name the project's version, and solves an example with the
+# velk it holds. Skipped, with a line that says why, without the Debian tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION=
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake)
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG dpkg)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -9,21 +11,11 @@ if(NOT DPKG_DEB OR NOT DPKG OR NOT DPKG_SHLIBDEPS)
   message("skipped: dpkg-deb, dpkg or dpkg-shlibdeps (dpkg-dev) is not installed")
   return()
 endif()
+find_program(GZIP gzip REQUIRED)
 
-file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
-                RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(failed)
-  message(FATAL_ERROR "cpack failed:\n${output}")
-endif()
+velk_make_deb(deb)
 execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(deb ${WORK_DIR}/velk_${VERSION}_${arch}.deb)
-if(NOT EXISTS ${deb})
-  file(GLOB made ${WORK_DIR}/*.deb)
-  message(FATAL_ERROR "no ${deb}; cpack made '${made}'")
-endif()
-
 foreach(field Package Version Architecture Maintainer Description)
   execute_process(COMMAND ${DPKG_DEB} --field ${deb} ${field} OUTPUT_VARIABLE ${field}
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -40,14 +32,31 @@ execute_process(COMMAND ${DPKG_DEB} -x ${deb} ${root} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "dpkg-deb -x ${deb} failed")
 endif()
-foreach(installed usr/bin/velk usr/share/man/man1/velk.1 usr/share/doc/velk/copyright)
+set(doc usr/share/doc/velk)
+foreach(installed usr/bin/velk usr/share/man/man1/velk.1.gz ${doc}/copyright ${doc}/changelog.gz)
   if(NOT EXISTS ${root}/${installed})
     message(FATAL_ERROR "the package holds no ${installed}")
   endif()
 endforeach()
-file(STRINGS ${root}/usr/share/man/man1/velk.1 title REGEX "^\\.TH ")
+# velk_gunzip_line(FILE REGEX VARIABLE): the first line of FILE, gzip-compressed, that starts
+# with a match of REGEX.
+function(velk_gunzip_line file regex variable)
+  execute_process(COMMAND ${GZIP} -dc ${file} OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+  string(REGEX MATCH "(^|\n)${regex}[^\n]*" line "${text}")
+  string(STRIP "${line}" line)
+  if(failed OR line STREQUAL "")
+    message(FATAL_ERROR "no line of ${file} starts with '${regex}' (gzip status ${failed})")
+  endif()
+  set(${variable} "${line}" PARENT_SCOPE)
+endfunction()
+velk_gunzip_line(${root}/usr/share/man/man1/velk.1.gz "\\.TH " title)
 if(NOT title MATCHES "\"velk ${VERSION}\"")
   message(FATAL_ERROR "the packaged man page's title names another version: ${title}")
+endif()
+# The changelog's newest entry is the package's version: a new version needs its entry.
+velk_gunzip_line(${root}/${doc}/changelog.gz "velk " newest)
+if(NOT newest MATCHES "^velk \\(${VERSION}\\) ")
+  message(FATAL_ERROR "the packaged changelog's newest entry is not ${VERSION}: ${newest}")
 endif()
 
 velk_expect_solves(${root}/usr/bin/velk packaged)

@@ -192,8 +192,8 @@ protected:
     EXPECT_EQ(plainPass, expectedPasses.size()) << name;
     Load(numbers);
     EXPECT_EQ(fake::StatusOf(fake, [&] { run.SolveAndReport(); }), -1) << name;
-    EXPECT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[expected.sink]) + "\r\n")
-        << name;
+    const auto sink = static_cast<std::size_t>(expected.sink);
+    EXPECT_EQ(fake.system.File("velk.out"), std::to_string(expected.flow[sink]) + "\r\n") << name;
     for (int v = 1; v <= velk::MaxVertex && !HasFailure(); ++v) {
       EXPECT_EQ(run.flow[v], expected.flow[static_cast<std::size_t>(v)])
           << "vertex " << v << " of " << name;
