@@ -231,11 +231,11 @@ void LookAtNetwork(Account& account, const Recorder& recorder) {
 }
 
 // The failure behind the report line, and the number it stands at.
-void LocateFailure(Account& account, const Recorder& recorder, velk::Place place) {
+void LocateFailure(Account& account, const Recorder& recorder, velk::Place stoppedAt) {
   Failure& failure = account.failure.emplace();
   failure.number = account.exitStatus;
   failure.report = account.reportLine;
-  failure.place = place;
+  failure.place = stoppedAt;
   namespace place = velk::place;
   switch (failure.place) {
   case place::ReadCounts:

@@ -39,10 +39,11 @@ extern WindowKind windowKind;
 // The kind this processor can take.
 WindowKind KindOfWindows();
 inline bool HasWideWindows() {
-  WindowKind kind = __atomic_load_n(&windowKind, __ATOMIC_RELAXED);
+  WindowKind kind = WindowKind::Unknown;
+  __atomic_load(&windowKind, &kind, __ATOMIC_RELAXED);
   if (kind == WindowKind::Unknown) {
     kind = KindOfWindows();
-    __atomic_store_n(&windowKind, kind, __ATOMIC_RELAXED);
+    __atomic_store(&windowKind, &kind, __ATOMIC_RELAXED);
   }
   return kind == WindowKind::Wide;
 }
