@@ -46,23 +46,18 @@ void StartUp(Frame& frame, const platform::System& system) {
   BindName(frame.outputFile, "");
 }
 
-void CheckFileResult(Frame& frame, Place place) {
+void StopAtFileCheck(Frame& frame, Place place) {
   if (platform::StopRequested(frame.system)) {
     UserBreak(frame);
   }
-  if (frame.failureCode != 0) {
-    FailureStop(frame, frame.failureCode, {SolverModule, place});
-  }
+  FailureStop(frame, frame.failureCode, {SolverModule, place});
 }
 
-void CheckStackRoom(Frame& frame, std::uint16_t frameSize, std::uint16_t activeCalls, Place place) {
+void StopAtStackCheck(Frame& frame, Place place) {
   if (platform::StopRequested(frame.system)) {
     UserBreak(frame);
   }
-  const long free = long{StackSize} - long{activeCalls} * CallOverhead;
-  if (long{frameSize} + StackReserve >= free) {
-    FailureStop(frame, failure::StackOverflowError, {SolverModule, place});
-  }
+  FailureStop(frame, failure::StackOverflowError, {SolverModule, place});
 }
 
 void FailureStop(Frame& frame, std::int16_t errorNumber, FailureLocation location) {

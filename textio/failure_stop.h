@@ -35,11 +35,26 @@ template <typename Body> bool RunUntilStopped(Frame& frame, Body&& body) {
   body();
   return false;
 }
+// The stops of the two checks below, out of line: the stop request first, then the
+// failure the check found.
+[[noreturn]] void StopAtFileCheck(Frame& frame, Place place);
+[[noreturn]] void StopAtStackCheck(Frame& frame, Place place);
+
 // Returns only while no failure is pending; the stop request also stops the run here.
-void CheckFileResult(Frame& frame, Place place);
+inline void CheckFileResult(Frame& frame, Place place) {
+  if ((__atomic_load_n(frame.system.stop, __ATOMIC_RELAXED) | frame.failureCode) != 0) {
+    StopAtFileCheck(frame, place);
+  }
+}
 // Returns only when frameSize + StackReserve is below the free stack, the calls that are
 // active (the caller included) each holding CallOverhead bytes.
-void CheckStackRoom(Frame& frame, std::uint16_t frameSize, std::uint16_t activeCalls, Place place);
+inline void CheckStackRoom(Frame& frame, std::uint16_t frameSize, std::uint16_t activeCalls,
+                           Place place) {
+  const long free = long{StackSize} - long{activeCalls} * CallOverhead;
+  if (platform::StopRequested(frame.system) || long{frameSize} + StackReserve >= free) {
+    StopAtStackCheck(frame, place);
+  }
+}
 
 [[noreturn]] void FailureStop(Frame& frame, std::int16_t errorNumber, FailureLocation location);
 [[noreturn]] void NormalEnd(Frame& frame);
