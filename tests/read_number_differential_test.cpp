@@ -159,6 +159,43 @@ std::string DenseText(std::mt19937& random, std::size_t numbers) {
   return text;
 }
 
+// Runs of long texts with no separator between them, which the rules read 32 bytes at a
+// time: pieces of 32 digits led by zeros, whose values fit, and now and then one that does
+// not fit, a $ piece, a signed one, or a run whose last piece is short; separators between
+// the runs.
+std::string LongRuns(std::mt19937& random, std::size_t bytes) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const auto digits = [&](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += static_cast<char>('0' + pick(10));
+    }
+    return text;
+  };
+  std::string text;
+  while (text.size() < bytes) {
+    for (std::size_t piece = 1 + pick(300); piece > 0; --piece) {
+      switch (pick(40)) {
+      case 0:
+        text += digits(32); // too large, all but always
+        break;
+      case 1:
+        text += "$" + std::string(23, '0') + "89abcDEF";
+        break;
+      case 2:
+        text += "-" + std::string(21, '0') + "2147483648";
+        break;
+      default:
+        const std::string value = digits(1 + pick(9));
+        text += std::string(32 - value.size(), '0') + value;
+      }
+    }
+    text += std::string(pick(40), '7'); // a short last piece, or none
+    text += pick(2) == 0 ? " " : "\r\n";
+  }
+  return text;
+}
+
 class ReadNumberDifferentialTest : public testing::Test {
 protected:
   // One ReadNumber at a time; runs of ReadNumbers, by windows, by windows with the place
@@ -326,6 +363,64 @@ TEST_F(ReadNumberDifferentialTest, LongFilesAcrossFullBlocks) {
       }
     }
   }
+}
+
+// Runs of long texts over several blocks, their pieces cut by a block's end at every place:
+// read one number at a time, in runs by windows of each kind and in runs one by one, every
+// value and failure as the plain reader's and the bytes consumed the same after each run; a
+// failure is cleared on both sides so that the reading goes on behind it.
+TEST_F(ReadNumberDifferentialTest, RunsOfLongTextsAcrossBlocks) {
+  std::mt19937 random(32);
+  const std::string text = LongRuns(random, 3 * velk::ReadBlockSize);
+  velk::StartUp(run, fake.system.Platform());
+  for (const std::size_t blockSize : {std::size_t{velk::ReadBlockSize}, std::size_t{4093}}) {
+    for (const Way way :
+         {Way::OneByOne, Way::InRuns, Way::InRunsPlaceKept, Way::InRunsWithoutWindows}) {
+      for (const velk::reading::WindowKind kind : windowKinds) {
+        velk::reading::windowKind = kind;
+        fake.system.calls.clear();
+        fake.system.files["velk.in"] = text;
+        fake.system.readLimit = blockSize;
+        plain::Reader plainReader({text, blockSize});
+        velk::BindName(inputFile, "velk.in");
+        velk::OpenExisting(run, inputFile);
+        int n = 0;
+        const auto where = [&] {
+          return "block " + std::to_string(blockSize) + ", way " +
+                 std::to_string(static_cast<int>(way)) + ", number " + std::to_string(n);
+        };
+        const auto check = [&](std::int32_t value, bool) {
+          if (!HasFailure()) {
+            EXPECT_EQ(value, plainReader.ReadNumber()) << where();
+            EXPECT_EQ(run.failureCode, plainReader.failureCode) << where();
+          }
+          ++n;
+        };
+        while (!HasFailure() && plainReader.consumed < text.size()) {
+          const std::int32_t length = 1 + static_cast<std::int32_t>(random() % 100);
+          if (way == Way::OneByOne) {
+            check(velk::ReadNumber(run, inputFile), true);
+          } else if (way == Way::InRuns) {
+            velk::ReadNumbers(run, inputFile, length, check);
+          } else if (way == Way::InRunsPlaceKept) {
+            velk::ReadNumbers<velk::PlaceKept::ForEachNumber>(run, inputFile, length, check);
+          } else {
+            velk::ReadNumbersOneByOne(run, inputFile, length, check);
+          }
+          const std::size_t delivered =
+              std::min(static_cast<std::size_t>(plainReader.reads) * blockSize, text.size());
+          ASSERT_EQ(delivered - inputFile.fillCount + inputFile.position, plainReader.consumed)
+              << where();
+          run.failureCode = 0;
+          plainReader.failureCode = 0;
+        }
+        if (way == Way::OneByOne || way == Way::InRunsWithoutWindows) {
+          break; // one kind is enough where no window is taken
+        }
+      }
+    }
+  }
+  velk::reading::windowKind = velk::reading::WindowKind::Unknown;
 }
 
 // Runs of short texts with a window's borders at every place: each text begins and ends at
