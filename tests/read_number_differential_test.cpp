@@ -549,4 +549,69 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// EndLanes, stored in lanes.
+[[gnu::target("avx2")]] void StoreEndLanes(const std::uint8_t* window,
+                                           const std::uint32_t (&end)[4], std::uint64_t front,
+                                           std::uint64_t (&lanes)[4]) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), // NOLINT
+                      velk::reading::EndLanes(window, end[0], end[1], end[2], end[3], front));
+}
+
+// Four lanes loaded by their texts' ends, with text bytes before the window (as behind a text
+// of 32 bytes), are the lanes loaded by their starts, and convert to the values that the rules
+// give their texts, decimal ones without the letters' way too.
+TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
+  if (velk::reading::KindOfWindows() != velk::reading::WindowKind::Wide) {
+    GTEST_SKIP() << "this processor has no AVX2";
+  }
+  std::mt19937 random(8);
+  static const std::string bytes = "0123456789$abcdeABCDEF \t\r\n\x00\x19\x1B\x20"s;
+  for (int round = 0; round < 100000; ++round) {
+    std::uint8_t block[8 + velk::reading::WindowSize + 8] = {};
+    for (std::uint8_t& byte : block) {
+      byte = static_cast<std::uint8_t>(bytes[random() % (random() % 3 == 0 ? bytes.size() : 16)]);
+    }
+    const std::uint8_t* const window = block + 8;
+    const velk::reading::Window found = velk::reading::FindWindowByBytes(window);
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> ends;
+    for (std::uint64_t s = found.starts, e = found.ends; e != 0; s &= s - 1, e &= e - 1) {
+      starts.push_back(velk::reading::LowestBit(s));
+      ends.push_back(velk::reading::LowestBit(e));
+    }
+    const std::string shown =
+        testing::PrintToString(std::string(reinterpret_cast<const char*>(block), sizeof block));
+    for (std::size_t first = 0; first < ends.size(); first += 4) {
+      std::uint32_t end[4] = {};
+      std::size_t text[4] = {};
+      for (std::size_t i = 0; i < 4; ++i) {
+        text[i] = std::min(first + i, ends.size() - 1);
+        end[i] = ends[text[i]];
+      }
+      const std::uint64_t front = first == 0 ? velk::reading::FrontOf(end[0]) : ~std::uint64_t{0};
+      std::uint64_t lanes[4] = {};
+      StoreEndLanes(window, end, front, lanes);
+      const velk::reading::FourValues any =
+          velk::reading::ConvertTextsByEnds<true>(window, end, front);
+      const velk::reading::FourValues decimal =
+          velk::reading::ConvertTextsByEnds<false>(window, end, front);
+      for (std::size_t i = 0; i < 4 && first + i < ends.size(); ++i) { // the rest repeat one
+        const std::size_t t = text[i];
+        ASSERT_EQ(lanes[i], velk::reading::TextLane(window, starts[t], ends[t]))
+            << shown << " text " << t;
+        const std::string number(reinterpret_cast<const char*>(window) + starts[t],
+                                 ends[t] - starts[t] + 1);
+        std::int32_t value = 0;
+        ASSERT_TRUE(plain::Convert(number, value)) << shown << " " << number;
+        ASSERT_EQ(any.value[i], value) << shown << " " << number;
+        if (number[0] != '$') {
+          ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
+        }
+      }
+    }
+  }
+}
+#endif
+
 } // namespace
