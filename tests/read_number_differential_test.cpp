@@ -582,6 +582,31 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
     }
     const std::string shown =
         testing::PrintToString(std::string(reinterpret_cast<const char*>(block), sizeof block));
+    // Where every text has four bytes at most, eight at a time in lanes of four bytes.
+    for (std::size_t first = 0; found.fives == 0 && first < ends.size(); first += 8) {
+      std::uint32_t end[8] = {};
+      for (std::size_t i = 0; i < 8; ++i) {
+        end[i] = ends[std::min(first + i, ends.size() - 1)];
+      }
+      const std::uint32_t front =
+          first == 0 ? velk::reading::FrontOfShort(end[0]) : ~std::uint32_t{0};
+      const velk::reading::EightValues any =
+          velk::reading::ConvertShortTextsByEnds<true>(window, end, front);
+      const velk::reading::EightValues decimal =
+          velk::reading::ConvertShortTextsByEnds<false>(window, end, front);
+      for (std::size_t i = 0; i < 8 && first + i < ends.size(); ++i) {
+        const std::size_t t = first + i;
+        const std::string number(reinterpret_cast<const char*>(window) + starts[t],
+                                 ends[t] - starts[t] + 1);
+        std::int32_t value = 0;
+        ASSERT_LE(number.size(), 4U) << shown;
+        ASSERT_TRUE(plain::Convert(number, value)) << shown << " " << number;
+        ASSERT_EQ(any.value[i], value) << shown << " " << number;
+        if (number[0] != '$') {
+          ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
+        }
+      }
+    }
     for (std::size_t first = 0; first < ends.size(); first += 4) {
       std::uint32_t end[4] = {};
       std::size_t text[4] = {};

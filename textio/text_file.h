@@ -280,6 +280,36 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
     return window;
   }
   std::uint64_t ends = found.ends;
+  if (found.fives == 0) { // texts of four bytes at most, eight at a time
+    std::uint32_t front = FrontOfShort(LowestBit(ends));
+    std::uint32_t end[8] = {};
+    const auto hand = [&](const EightValues& values, std::uint32_t count) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if constexpr (place == PlaceKept::ForEachNumber) {
+          file.position = static_cast<std::uint32_t>(window + end[i] + 1 - file.buffer);
+        }
+        take(values.value[i], false);
+      }
+    };
+    std::uint32_t t = texts;
+    for (; t >= 8; t -= 8) {
+      for (std::uint32_t& e : end) {
+        e = LowestBit(ends);
+        ends &= ends - 1;
+      }
+      hand(ConvertShortTextsByEnds<withLetters>(window, end, front), 8);
+      front = ~std::uint32_t{0};
+    }
+    if (t != 0) { // the lanes beyond the texts left repeat the last of them
+      for (std::uint32_t i = 0; i < 8; ++i) {
+        end[i] = i < t ? LowestBit(ends) : end[i - 1];
+        ends &= ends - 1;
+      }
+      hand(ConvertShortTextsByEnds<withLetters>(window, end, front), t);
+    }
+    found.starts &= ~std::uint64_t{0} << (end[7] + 1);
+    return window + end[7] + 1;
+  }
   std::uint64_t front = FrontOf(LowestBit(ends));
   std::uint32_t end[4] = {};
   const auto hand = [&](std::uint32_t i, std::int32_t value) {
