@@ -1,6 +1,7 @@
 /* The floor of a run: open velk.in and read it in blocks of 64 KiB, create velk.out and
-   write one line to it, and nothing else. Built with cc -O2 -static against the C library
-   of the system, whatever velk itself is linked with, so a leaner start of velk shows. */
+   write one line to it, and nothing else. Built -O2 -static twice: against musl, the C
+   library velk is linked with where musl-tools is installed, the yardstick of velk's own
+   work; and against the system's C library, so that a leaner start of velk shows. */
 #include <fcntl.h>
 #include <unistd.h>
 

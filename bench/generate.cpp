@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,63 @@ void ArcIntoTheSource() { PutNumbers({1, 2, 1, 1, 5, 1, 2, 1, 4, 2, 4, 0}); }
 
 void ManyNumbers() { Put(support::ManyNumbers().text); }
 
+// Some 1 million numbers: 31 first vertices, each with an arc list of 32767 random nodes of
+// 201 vertices. Plain: decimal texts without leading zeros, one blank between them. Mixed:
+// a third $ hexadecimal of either case, leading zeros up to eight bytes a text, and blanks,
+// tabs, runs of blanks, LF and CR LF between them.
+void NumberLists(bool mixed) {
+  constexpr int Lists = 31;
+  constexpr int ListLength = 32767;
+  std::mt19937 random(mixed ? 3 : 2);
+  std::string text = std::to_string(Lists) + " 0 170\n";
+  const auto put = [&](unsigned value) {
+    if (!mixed) {
+      text += std::to_string(value);
+      text += ' ';
+      return;
+    }
+    char digits[16];
+    const auto form = static_cast<unsigned>(random() % 6);
+    const int width = static_cast<int>(random() % 9);
+    std::snprintf(digits, sizeof digits,
+                  form == 0   ? "$%0*X"
+                  : form == 1 ? "$%0*x"
+                              : "%0*u",
+                  form < 2 ? std::min(width, 7) : width, value);
+    text += digits;
+    static const char* const separators[] = {" ", " ", " ", "\t", "  ", "\n", "\r\n", "   "};
+    text += separators[random() % 8];
+  };
+  for (int v = 0; v < Lists; ++v) {
+    put(ListLength);
+    for (int arc = 0; arc < ListLength; ++arc) {
+      put(static_cast<unsigned>(random() % 202));
+    }
+    text += '\n';
+    Put(text);
+    text.clear();
+  }
+}
+
+// lists first vertices, each with an arc list of 32767 texts of 32 digits (node numbers of
+// the first group or the sink, led by zeros) with no separator between them: one run of
+// 1 MB for each list, which the reader takes 32 bytes at a time.
+void LongTexts(int lists) {
+  constexpr int ListLength = 32767;
+  std::mt19937 random(32);
+  std::string text = std::to_string(lists) + " 0 0\n";
+  for (int list = 0; list < lists; ++list) {
+    text += std::to_string(ListLength) + '\n';
+    for (int arc = 0; arc < ListLength; ++arc) {
+      const std::string node = std::to_string(1 + random() % static_cast<unsigned>(lists + 1));
+      text += std::string(32 - node.size(), '0') + node;
+    }
+    text += '\n';
+    Put(text);
+    text.clear();
+  }
+}
+
 struct BenchInput {
   const char* name;
   const char* shape;
@@ -111,6 +169,14 @@ const BenchInput benchInputs[] = {
      RoutesOneByOne},
     {"dead-ends", "199 dead ends of capacity 1 and no arcs; 30000 passes", DeadEnds},
     {"arc-into-source", "the 12 numbers 1 2 1 1 5 1 2 1 4 2 4 0", ArcIntoTheSource},
+    {"decimal-lists", "1 million decimal numbers, one blank between them",
+     [] { NumberLists(false); }},
+    {"mixed-forms", "1 million numbers, a third $ hex, leading zeros, mixed separators",
+     [] { NumberLists(true); }},
+    {"long-texts", "32767 texts of 32 digits in one run with no separator (1 MB)",
+     [] { LongTexts(1); }},
+    {"long-texts-20mb", "20 runs of 32767 texts of 32 digits, one for each list (21 MB)",
+     [] { LongTexts(20); }},
 };
 
 } // namespace

@@ -1,7 +1,8 @@
-// Runs two programs in turn, pair after pair, in the current folder, and prints the median
-// wall time of each (in microseconds) and the median of the pairs' ratios. Taking them in
-// turn lets both share whatever the machine is doing at the time.
-// Usage: time_pairs PAIRS PROGRAM BASELINE
+// Runs a program and its baselines in turn, round after round, in the current folder, and
+// prints the median wall time of the program (in microseconds), then for each baseline its
+// median and the median of the rounds' ratios of the program to it. Taking them in turn lets
+// all share whatever the machine is doing at the time.
+// Usage: time_pairs ROUNDS PROGRAM BASELINE...
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,27 +40,32 @@ double Median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("usage: time_pairs PAIRS PROGRAM BASELINE\n", stderr);
+  if (argc < 4) {
+    std::fputs("usage: time_pairs ROUNDS PROGRAM BASELINE...\n", stderr);
     return 2;
   }
-  const int pairs = std::atoi(argv[1]);
-  std::vector<double> program;
-  std::vector<double> baseline;
-  std::vector<double> ratios;
-  for (int pair = -2; pair < pairs; ++pair) { // two pairs to warm the caches, not counted
-    const double a = Microseconds(argv[2]);
-    const double b = Microseconds(argv[3]);
-    if (a < 0 || b < 0) {
-      std::fputs("time_pairs: a run failed\n", stderr);
-      return 1;
+  const int rounds = std::atoi(argv[1]);
+  const auto programs = static_cast<std::size_t>(argc - 2); // the program, then its baselines
+  std::vector<std::vector<double>> times(programs);
+  std::vector<std::vector<double>> ratios(programs);
+  for (int round = -2; round < rounds; ++round) { // two rounds to warm the caches, not counted
+    std::vector<double> time(programs);
+    for (std::size_t p = 0; p < programs; ++p) {
+      time[p] = Microseconds(argv[p + 2]);
+      if (time[p] < 0) {
+        std::fprintf(stderr, "time_pairs: a run of %s failed\n", argv[p + 2]);
+        return 1;
+      }
     }
-    if (pair >= 0) {
-      program.push_back(a);
-      baseline.push_back(b);
-      ratios.push_back(a / b);
+    for (std::size_t p = 0; round >= 0 && p < programs; ++p) {
+      times[p].push_back(time[p]);
+      ratios[p].push_back(time[0] / time[p]);
     }
   }
-  std::printf("%.0f %.0f %.2f\n", Median(program), Median(baseline), Median(ratios));
+  std::printf("%.0f", Median(times[0]));
+  for (std::size_t p = 1; p < programs; ++p) {
+    std::printf(" %.0f %.2f", Median(times[p]), Median(ratios[p]));
+  }
+  std::printf("\n");
   return 0;
 }

@@ -159,6 +159,43 @@ std::string DenseText(std::mt19937& random, std::size_t numbers) {
   return text;
 }
 
+// Runs of long texts with no separator between them, which the rules read 32 bytes at a
+// time: pieces of 32 digits led by zeros, whose values fit, and now and then one that does
+// not fit, a $ piece, a signed one, or a run whose last piece is short; separators between
+// the runs.
+std::string LongRuns(std::mt19937& random, std::size_t bytes) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const auto digits = [&](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += static_cast<char>('0' + pick(10));
+    }
+    return text;
+  };
+  std::string text;
+  while (text.size() < bytes) {
+    for (std::size_t piece = 1 + pick(300); piece > 0; --piece) {
+      switch (pick(40)) {
+      case 0:
+        text += digits(32); // too large, all but always
+        break;
+      case 1:
+        text += "$" + std::string(23, '0') + "89abcDEF";
+        break;
+      case 2:
+        text += "-" + std::string(21, '0') + "2147483648";
+        break;
+      default:
+        const std::string value = digits(1 + pick(9));
+        text += std::string(32 - value.size(), '0') + value;
+      }
+    }
+    text += std::string(pick(40), '7'); // a short last piece, or none
+    text += pick(2) == 0 ? " " : "\r\n";
+  }
+  return text;
+}
+
 class ReadNumberDifferentialTest : public testing::Test {
 protected:
   // One ReadNumber at a time; runs of ReadNumbers, by windows, by windows with the place
@@ -328,6 +365,64 @@ TEST_F(ReadNumberDifferentialTest, LongFilesAcrossFullBlocks) {
   }
 }
 
+// Runs of long texts over several blocks, their pieces cut by a block's end at every place:
+// read one number at a time, in runs by windows of each kind and in runs one by one, every
+// value and failure as the plain reader's and the bytes consumed the same after each run; a
+// failure is cleared on both sides so that the reading goes on behind it.
+TEST_F(ReadNumberDifferentialTest, RunsOfLongTextsAcrossBlocks) {
+  std::mt19937 random(32);
+  const std::string text = LongRuns(random, 3 * velk::ReadBlockSize);
+  velk::StartUp(run, fake.system.Platform());
+  for (const std::size_t blockSize : {std::size_t{velk::ReadBlockSize}, std::size_t{4093}}) {
+    for (const Way way :
+         {Way::OneByOne, Way::InRuns, Way::InRunsPlaceKept, Way::InRunsWithoutWindows}) {
+      for (const velk::reading::WindowKind kind : windowKinds) {
+        velk::reading::windowKind = kind;
+        fake.system.calls.clear();
+        fake.system.files["velk.in"] = text;
+        fake.system.readLimit = blockSize;
+        plain::Reader plainReader({text, blockSize});
+        velk::BindName(inputFile, "velk.in");
+        velk::OpenExisting(run, inputFile);
+        int n = 0;
+        const auto where = [&] {
+          return "block " + std::to_string(blockSize) + ", way " +
+                 std::to_string(static_cast<int>(way)) + ", number " + std::to_string(n);
+        };
+        const auto check = [&](std::int32_t value, bool) {
+          if (!HasFailure()) {
+            EXPECT_EQ(value, plainReader.ReadNumber()) << where();
+            EXPECT_EQ(run.failureCode, plainReader.failureCode) << where();
+          }
+          ++n;
+        };
+        while (!HasFailure() && plainReader.consumed < text.size()) {
+          const std::int32_t length = 1 + static_cast<std::int32_t>(random() % 100);
+          if (way == Way::OneByOne) {
+            check(velk::ReadNumber(run, inputFile), true);
+          } else if (way == Way::InRuns) {
+            velk::ReadNumbers(run, inputFile, length, check);
+          } else if (way == Way::InRunsPlaceKept) {
+            velk::ReadNumbers<velk::PlaceKept::ForEachNumber>(run, inputFile, length, check);
+          } else {
+            velk::ReadNumbersOneByOne(run, inputFile, length, check);
+          }
+          const std::size_t delivered =
+              std::min(static_cast<std::size_t>(plainReader.reads) * blockSize, text.size());
+          ASSERT_EQ(delivered - inputFile.fillCount + inputFile.position, plainReader.consumed)
+              << where();
+          run.failureCode = 0;
+          plainReader.failureCode = 0;
+        }
+        if (way == Way::OneByOne || way == Way::InRunsWithoutWindows) {
+          break; // one kind is enough where no window is taken
+        }
+      }
+    }
+  }
+  velk::reading::windowKind = velk::reading::WindowKind::Unknown;
+}
+
 // Runs of short texts with a window's borders at every place: each text begins and ends at
 // every byte of a window in turn, and at every place before the end of a block.
 TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) {
@@ -453,5 +548,95 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_TRUE(cut == velk::reading::WindowSize || cut < found.stop) << shown;
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// EndLanes, stored in lanes.
+[[gnu::target("avx2")]] void StoreEndLanes(const std::uint8_t* window,
+                                           const std::uint32_t (&end)[4], std::uint64_t front,
+                                           std::uint64_t (&lanes)[4]) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), // NOLINT
+                      velk::reading::EndLanes(window, end[0], end[1], end[2], end[3], front));
+}
+
+// Four lanes loaded by their texts' ends, with text bytes before the window (as behind a text
+// of 32 bytes), are the lanes loaded by their starts, and convert to the values that the rules
+// give their texts, decimal ones without the letters' way too.
+TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
+  if (velk::reading::KindOfWindows() != velk::reading::WindowKind::Wide) {
+    GTEST_SKIP() << "this processor has no AVX2";
+  }
+  std::mt19937 random(8);
+  static const std::string bytes = "0123456789$abcdeABCDEF \t\r\n\x00\x19\x1B\x20"s;
+  for (int round = 0; round < 100000; ++round) {
+    std::uint8_t block[8 + velk::reading::WindowSize + 8] = {};
+    for (std::uint8_t& byte : block) {
+      byte = static_cast<std::uint8_t>(bytes[random() % (random() % 3 == 0 ? bytes.size() : 16)]);
+    }
+    const std::uint8_t* const window = block + 8;
+    const velk::reading::Window found = velk::reading::FindWindowByBytes(window);
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> ends;
+    for (std::uint64_t s = found.starts, e = found.ends; e != 0; s &= s - 1, e &= e - 1) {
+      starts.push_back(velk::reading::LowestBit(s));
+      ends.push_back(velk::reading::LowestBit(e));
+    }
+    const std::string shown =
+        testing::PrintToString(std::string(reinterpret_cast<const char*>(block), sizeof block));
+    // Where every text has four bytes at most, eight at a time in lanes of four bytes.
+    for (std::size_t first = 0; found.fives == 0 && first < ends.size(); first += 8) {
+      std::uint32_t end[8] = {};
+      for (std::size_t i = 0; i < 8; ++i) {
+        end[i] = ends[std::min(first + i, ends.size() - 1)];
+      }
+      const std::uint32_t front =
+          first == 0 ? velk::reading::FrontOfShort(end[0]) : ~std::uint32_t{0};
+      const velk::reading::EightValues any =
+          velk::reading::ConvertShortTextsByEnds<true>(window, end, front);
+      const velk::reading::EightValues decimal =
+          velk::reading::ConvertShortTextsByEnds<false>(window, end, front);
+      for (std::size_t i = 0; i < 8 && first + i < ends.size(); ++i) {
+        const std::size_t t = first + i;
+        const std::string number(reinterpret_cast<const char*>(window) + starts[t],
+                                 ends[t] - starts[t] + 1);
+        std::int32_t value = 0;
+        ASSERT_LE(number.size(), 4U) << shown;
+        ASSERT_TRUE(plain::Convert(number, value)) << shown << " " << number;
+        ASSERT_EQ(any.value[i], value) << shown << " " << number;
+        if (number[0] != '$') {
+          ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
+        }
+      }
+    }
+    for (std::size_t first = 0; first < ends.size(); first += 4) {
+      std::uint32_t end[4] = {};
+      std::size_t text[4] = {};
+      for (std::size_t i = 0; i < 4; ++i) {
+        text[i] = std::min(first + i, ends.size() - 1);
+        end[i] = ends[text[i]];
+      }
+      const std::uint64_t front = first == 0 ? velk::reading::FrontOf(end[0]) : ~std::uint64_t{0};
+      std::uint64_t lanes[4] = {};
+      StoreEndLanes(window, end, front, lanes);
+      const velk::reading::FourValues any =
+          velk::reading::ConvertTextsByEnds<true>(window, end, front);
+      const velk::reading::FourValues decimal =
+          velk::reading::ConvertTextsByEnds<false>(window, end, front);
+      for (std::size_t i = 0; i < 4 && first + i < ends.size(); ++i) { // the rest repeat one
+        const std::size_t t = text[i];
+        ASSERT_EQ(lanes[i], velk::reading::TextLane(window, starts[t], ends[t]))
+            << shown << " text " << t;
+        const std::string number(reinterpret_cast<const char*>(window) + starts[t],
+                                 ends[t] - starts[t] + 1);
+        std::int32_t value = 0;
+        ASSERT_TRUE(plain::Convert(number, value)) << shown << " " << number;
+        ASSERT_EQ(any.value[i], value) << shown << " " << number;
+        if (number[0] != '$') {
+          ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
+        }
+      }
+    }
+  }
+}
+#endif
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "tests/support/fake_system.h"
 #include "textio/failure_stop.h"
+#include "textio/short_number.h"
 #include "textio/text_file.h"
 
 namespace {
@@ -150,6 +151,34 @@ TEST_F(ReadNumberTest, NumberTextEndsAfterThirtyTwoCharacters) {
   const Reading tooLong = Read(std::string(33, '1'), 2);
   EXPECT_EQ(tooLong.values, (std::vector<std::int32_t>{0, 0}));
   EXPECT_EQ(tooLong.failure, failure::InvalidNumber);
+}
+
+// The text's length is the place of its first byte from 0x00 to 0x20, found at every place
+// of the words it is found in, and never beyond the limit; the leading zeros likewise.
+TEST(ShortNumberTest, TextLengthAndLeadingZerosAtEveryPlace) {
+  for (const int end : {0x00, 0x09, 0x1A, 0x20}) {
+    for (std::uint32_t place = 0; place <= 40; ++place) {
+      std::uint8_t text[48];
+      std::fill(std::begin(text), std::end(text), std::uint8_t{'7'});
+      text[place % 3] = 0x21; // the borders of the classes: all text bytes
+      text[(place + 1) % 5] = 0x80;
+      text[(place + 2) % 7] = 0xFF;
+      if (place < sizeof text) {
+        text[place] = static_cast<std::uint8_t>(end);
+      }
+      for (const std::uint32_t limit : {8U, 32U, 40U}) {
+        EXPECT_EQ(velk::reading::TextLength(text, limit), std::min(place, limit))
+            << end << " at " << place << ", limit " << limit;
+      }
+      std::fill(std::begin(text), std::end(text), std::uint8_t{'0'});
+      text[std::min<std::uint32_t>(place, 47)] = '1';
+      for (int length = 0; length <= 40; ++length) {
+        EXPECT_EQ(velk::reading::LeadingZeros(text, length),
+                  std::min(static_cast<int>(place), length))
+            << "1 at " << place << ", length " << length;
+      }
+    }
+  }
 }
 
 TEST_F(ReadNumberTest, NumberRunsAcrossBlocks) {

@@ -63,6 +63,9 @@ struct Window {
   std::uint64_t dollars; // the starts that are a $
   std::uint32_t stop;    // 64 when every byte counts
   std::uint32_t texts;   // the ends
+  // The first bytes of five text bytes in a row before the stop: 0 when every text that
+  // counts has four bytes at most.
+  std::uint64_t fives;
 };
 
 // std::popcount without the instruction, which not every x86-64 has.
@@ -95,8 +98,9 @@ struct Window {
   const std::uint64_t ends = counted & blanks >> 1;
   // A text of nine bytes begins at the first of them, so every text that counts has at most
   // eight, its $ included.
-  return {begins & before, ends, dollars & begins & before,
-          static_cast<std::uint32_t>(std::countr_zero(refused)), CountBits(ends)};
+  return {begins & before,           ends,
+          dollars & begins & before, static_cast<std::uint32_t>(std::countr_zero(refused)),
+          CountBits(ends),           fours & text >> 4 & before};
 }
 
 inline bool IsDecimalDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
@@ -276,16 +280,53 @@ struct FourValues {
   return {_mm_cvtsi128_si32(eights), _mm_extract_epi32(eights, 2)};
 }
 
-// The values of four texts, decimal or $ hexadecimal, each as TextLane leaves it from the
-// text's first byte, its $ included, converted side by side: ConvertWindowText four times.
-// Built for AVX2, and inlined only into code built for it.
-[[gnu::target("avx2")]] inline FourValues ConvertFourLanes(std::uint64_t first,
-                                                           std::uint64_t second,
-                                                           std::uint64_t third,
-                                                           std::uint64_t fourth) {
-  const __m256i lanes =
-      _mm256_set_epi64x(static_cast<long long>(fourth), static_cast<long long>(third),
-                        static_cast<long long>(second), static_cast<long long>(first));
+// The lanes of four texts of a window at window, each the eight bytes that end at the text's
+// end, the bytes below its first one cleared: in each lane, every byte at or below a
+// separator, and in the first one the bytes that front clears, those before the window
+// (FrontOf). So each lane is what TextLane leaves, from the text's first byte, its $
+// included. Reads the eight bytes that end at each end, the seven before the window among
+// them. Built for AVX2, and inlined only into code built for it.
+[[gnu::target("avx2")]] inline __m256i EndLanes(const std::uint8_t* window, std::uint32_t first,
+                                                std::uint32_t second, std::uint32_t third,
+                                                std::uint32_t fourth, std::uint64_t front) {
+  std::uint64_t lane[4] = {};
+  std::memcpy(&lane[0], window + first - 7, sizeof lane[0]);
+  std::memcpy(&lane[1], window + second - 7, sizeof lane[1]);
+  std::memcpy(&lane[2], window + third - 7, sizeof lane[2]);
+  std::memcpy(&lane[3], window + fourth - 7, sizeof lane[3]);
+  const __m256i bytes =
+      _mm256_set_epi64x(static_cast<long long>(lane[3]), static_cast<long long>(lane[2]),
+                        static_cast<long long>(lane[1]), static_cast<long long>(lane[0] & front));
+  // A separator (a byte up to 0x20; the bytes that count hold no 0x1A) marks itself and every
+  // byte below it in its lane.
+  __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
+  below = _mm256_or_si256(below, _mm256_srli_epi64(below, 8));
+  below = _mm256_or_si256(below, _mm256_srli_epi64(below, 16));
+  below = _mm256_or_si256(below, _mm256_srli_epi64(below, 32));
+  return _mm256_andnot_si256(below, bytes);
+}
+
+// The bytes of the lane of a window's first text that lie within the window, for EndLanes:
+// those from its first byte on, which ends at end.
+[[gnu::always_inline]] inline std::uint64_t FrontOf(std::uint32_t end) {
+  return end >= 7 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (8 * (7 - end));
+}
+
+// The values of four decimal texts, each lane as TextLane leaves it, converted side by side:
+// each in the low 32 bits of its lane. Built for AVX2, and inlined only into code built for
+// it.
+[[gnu::target("avx2")]] inline __m256i ConvertFourDecimalLanes(__m256i lanes) {
+  const __m256i digits = _mm256_and_si256(lanes, _mm256_set1_epi8(0x0F));
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(1 << 8 | 10));
+  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(1 << 16 | 100));
+  return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                          _mm256_srli_epi64(fours, 32));
+}
+
+// The values of four texts, decimal or $ hexadecimal, each lane as TextLane leaves it from the
+// text's first byte, its $ included, converted side by side: each in the low 32 bits of its
+// lane. Built for AVX2, and inlined only into code built for it.
+[[gnu::target("avx2")]] inline __m256i ConvertFourLanes(__m256i lanes) {
   // The $ becomes a leading zero; a lane without one is decimal.
   const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
   const __m256i decimal = _mm256_cmpeq_epi64(dollar, _mm256_setzero_si256());
@@ -302,14 +343,94 @@ struct FourValues {
   const __m256i fours =
       _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
                                                   _mm256_set1_epi32(1 << 16 | 100), decimal));
-  const __m256i eights = _mm256_add_epi64(
+  return _mm256_add_epi64(
       _mm256_mul_epu32(
           fours, _mm256_blendv_epi8(_mm256_set1_epi64x(65536), _mm256_set1_epi64x(10000), decimal)),
       _mm256_srli_epi64(fours, 32));
-  const __m128i low = _mm256_castsi256_si128(eights);
-  const __m128i high = _mm256_extracti128_si256(eights, 1);
-  return {{_mm_cvtsi128_si32(low), _mm_extract_epi32(low, 2), _mm_cvtsi128_si32(high),
-           _mm_extract_epi32(high, 2)}};
+}
+
+// The four values of the lanes that ConvertFourLanes or ConvertFourDecimalLanes leaves.
+[[gnu::target("avx2")]] inline FourValues ValuesOf(__m256i converted) {
+  alignas(32) std::int32_t words[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words), converted); // NOLINT
+  return {{words[0], words[2], words[4], words[6]}};
+}
+
+// The values of four texts of a window at window, decimal or (withLetters) $ hexadecimal too,
+// that end at end[0] to end[3]: EndLanes converted.
+template <bool withLetters>
+[[gnu::target("avx2")]] inline FourValues
+ConvertTextsByEnds(const std::uint8_t* window, const std::uint32_t (&end)[4], std::uint64_t front) {
+  const __m256i lanes = EndLanes(window, end[0], end[1], end[2], end[3], front);
+  return ValuesOf(withLetters ? ConvertFourLanes(lanes) : ConvertFourDecimalLanes(lanes));
+}
+
+struct EightValues {
+  std::int32_t value[8];
+};
+
+// EndLanes for eight texts of four bytes at most, each lane the four bytes that end at the
+// text's end; front clears the bytes of the first one before the window (FrontOfShort).
+[[gnu::target("avx2")]] inline __m256i
+ShortEndLanes(const std::uint8_t* window, const std::uint32_t (&end)[8], std::uint32_t front) {
+  std::uint32_t lane[8] = {};
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    std::memcpy(&lane[i], window + end[i] - 3, sizeof lane[i]);
+  }
+  const auto at = [&lane](std::uint32_t i) { return static_cast<int>(lane[i]); };
+  const __m256i bytes = _mm256_set_epi32(at(7), at(6), at(5), at(4), at(3), at(2), at(1),
+                                         at(0) & static_cast<int>(front));
+  __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
+  below = _mm256_or_si256(below, _mm256_srli_epi32(below, 8));
+  below = _mm256_or_si256(below, _mm256_srli_epi32(below, 16));
+  return _mm256_andnot_si256(below, bytes);
+}
+
+// FrontOf for ShortEndLanes.
+[[gnu::always_inline]] inline std::uint32_t FrontOfShort(std::uint32_t end) {
+  return end >= 3 ? ~std::uint32_t{0} : ~std::uint32_t{0} << (8 * (3 - end));
+}
+
+// The values of eight texts of four bytes at most of a window at window, decimal or
+// (withLetters) $ hexadecimal too, that end at end[0] to end[7]: ShortEndLanes converted,
+// each lane joining its digits by the factors of its own base.
+template <bool withLetters>
+[[gnu::target("avx2")]] inline EightValues ConvertShortTextsByEnds(const std::uint8_t* window,
+                                                                   const std::uint32_t (&end)[8],
+                                                                   std::uint32_t front) {
+  const __m256i lanes = ShortEndLanes(window, end, front);
+  __m256i values;
+  if constexpr (withLetters) {
+    const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
+    const __m256i decimal = _mm256_cmpeq_epi32(dollar, _mm256_setzero_si256());
+    const __m256i bytes = _mm256_andnot_si256(dollar, lanes);
+    const __m256i digits = _mm256_add_epi8(
+        _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
+        _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9)));
+    const __m256i pairs =
+        _mm256_maddubs_epi16(digits, _mm256_blendv_epi8(_mm256_set1_epi16(1 << 8 | 16),
+                                                        _mm256_set1_epi16(1 << 8 | 10), decimal));
+    values =
+        _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
+                                                    _mm256_set1_epi32(1 << 16 | 100), decimal));
+  } else {
+    const __m256i digits = _mm256_and_si256(lanes, _mm256_set1_epi8(0x0F));
+    const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(1 << 8 | 10));
+    values = _mm256_madd_epi16(pairs, _mm256_set1_epi32(1 << 16 | 100));
+  }
+  EightValues eight{};
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(eight.value), values); // NOLINT
+  return eight;
+}
+
+// ConvertFourLanes of four lanes in words.
+[[gnu::target("avx2")]] inline FourValues ConvertFourLanes(std::uint64_t first,
+                                                           std::uint64_t second,
+                                                           std::uint64_t third,
+                                                           std::uint64_t fourth) {
+  return ValuesOf(ConvertFourLanes(
+      _mm256_set_epi64x(static_cast<long long>(fourth), static_cast<long long>(third),
+                        static_cast<long long>(second), static_cast<long long>(first))));
 }
 #endif
 

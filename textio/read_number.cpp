@@ -120,7 +120,7 @@ bool ConvertNumberText(const std::uint8_t* text, int length, std::int32_t& value
     }
     std::uint32_t pattern = 0;
     int significant = 0;
-    for (; at < length; ++at) {
+    for (at += reading::LeadingZeros(text + at, length - at); at < length; ++at) {
       const int digit = DigitValue(text[at]);
       if (digit > 15) {
         return false;
@@ -139,7 +139,7 @@ bool ConvertNumberText(const std::uint8_t* text, int length, std::int32_t& value
   }
   const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
   std::uint64_t magnitude = 0; // at most limit before each step, so it never wraps
-  for (; at < length; ++at) {
+  for (at += reading::LeadingZeros(text + at, length - at); at < length; ++at) {
     const auto digit = static_cast<std::uint64_t>(text[at] - '0');
     if (digit > 9) {
       return false;
@@ -171,12 +171,12 @@ std::int32_t ReadAnyNumber(Frame& frame, TextFile& file) {
       file.position = static_cast<std::uint32_t>(first + 1 + digits - file.buffer);
       return pattern;
     }
-    const std::uint8_t* last = first;
-    while (*last > HighestSeparator) {
-      ++last;
-    }
+    // A text of 32 bytes ends there, whatever follows, so no byte behind it is looked at;
+    // a shorter one that the block's end cuts may go on in the next block.
+    const std::uint8_t* const longest = first + MaxNumberLength;
+    const std::uint8_t* const last = first + reading::TextLength(first, MaxNumberLength);
     const auto length = static_cast<int>(last - first);
-    if (length != 0 && length <= MaxNumberLength && last != file.buffer + file.fillCount) {
+    if (length != 0 && (last == longest || last != file.buffer + file.fillCount)) {
       file.position = static_cast<std::uint32_t>(last - file.buffer);
       std::int32_t value = 0;
       if (!ConvertNumberText(first, length, value)) {

@@ -268,6 +268,86 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
   return behind;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// TakeWindowTexts for Wide windows with seven bytes of the block before them: the texts four
+// at a time, each lane loaded by the text's end (EndLanes), one to three left over converted
+// as four. The window's starts of the texts taken are cleared.
+template <bool withLetters, PlaceKept place, typename Take>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] inline const std::uint8_t*
+TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t texts,
+                    Take& take) {
+  if (texts == 0) {
+    return window;
+  }
+  std::uint64_t ends = found.ends;
+  if (found.fives == 0) { // texts of four bytes at most, eight at a time
+    std::uint32_t front = FrontOfShort(LowestBit(ends));
+    std::uint32_t end[8] = {};
+    const auto hand = [&](const EightValues& values, std::uint32_t count) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if constexpr (place == PlaceKept::ForEachNumber) {
+          file.position = static_cast<std::uint32_t>(window + end[i] + 1 - file.buffer);
+        }
+        take(values.value[i], false);
+      }
+    };
+    std::uint32_t t = texts;
+    for (; t >= 8; t -= 8) {
+      for (std::uint32_t& e : end) {
+        e = LowestBit(ends);
+        ends &= ends - 1;
+      }
+      hand(ConvertShortTextsByEnds<withLetters>(window, end, front), 8);
+      front = ~std::uint32_t{0};
+    }
+    if (t != 0) { // the lanes beyond the texts left repeat the last of them
+      for (std::uint32_t i = 0; i < 8; ++i) {
+        end[i] = i < t ? LowestBit(ends) : end[i - 1];
+        ends &= ends - 1;
+      }
+      hand(ConvertShortTextsByEnds<withLetters>(window, end, front), t);
+    }
+    found.starts &= ~std::uint64_t{0} << (end[7] + 1);
+    return window + end[7] + 1;
+  }
+  std::uint64_t front = FrontOf(LowestBit(ends));
+  std::uint32_t end[4] = {};
+  const auto hand = [&](std::uint32_t i, std::int32_t value) {
+    if constexpr (place == PlaceKept::ForEachNumber) {
+      file.position = static_cast<std::uint32_t>(window + end[i] + 1 - file.buffer);
+    }
+    take(value, false);
+  };
+  std::uint32_t t = texts;
+  for (; t >= 4; t -= 4) {
+    for (std::uint32_t& e : end) {
+      e = LowestBit(ends);
+      ends &= ends - 1;
+    }
+    const FourValues values = ConvertTextsByEnds<withLetters>(window, end, front);
+    front = ~std::uint64_t{0};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      hand(i, values.value[i]);
+    }
+  }
+  if (t != 0) { // the lanes beyond the texts left repeat the last of them
+    end[0] = LowestBit(ends);
+    ends &= ends - 1;
+    end[1] = t > 1 ? LowestBit(ends) : end[0];
+    ends &= ends - 1;
+    end[2] = t > 2 ? LowestBit(ends) : end[1];
+    end[3] = end[2];
+    const FourValues values = ConvertTextsByEnds<withLetters>(window, end, front);
+    for (std::uint32_t i = 0; i < t; ++i) {
+      hand(i, values.value[i]);
+    }
+  }
+  // An end has a separator behind it in the window, so the last is below 63.
+  found.starts &= ~std::uint64_t{0} << (end[3] + 1);
+  return window + end[3] + 1;
+}
+#endif
+
 } // namespace reading
 
 // ReadNumbers a window at a time (number_window.h). Every text that no window takes is read
@@ -286,9 +366,22 @@ template <PlaceKept place = PlaceKept::AtReturn,
       reading::Window found = reading::FindWindowOfKind<kind>(window);
       const bool last = static_cast<std::uint32_t>(count - n) <= found.texts;
       const std::uint32_t texts = last ? static_cast<std::uint32_t>(count - n) : found.texts;
-      next = found.dollars == 0
-                 ? reading::TakeWindowTexts<false, place, kind>(file, window, found, texts, take)
-                 : reading::TakeWindowTexts<true, place, kind>(file, window, found, texts, take);
+      bool taken = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if constexpr (kind == reading::WindowKind::Wide) {
+        taken = window - file.buffer >= 7;
+        if (taken) {
+          next = found.dollars == 0
+                     ? reading::TakeWideWindowTexts<false, place>(file, window, found, texts, take)
+                     : reading::TakeWideWindowTexts<true, place>(file, window, found, texts, take);
+        }
+      }
+#endif
+      if (!taken) {
+        next = found.dollars == 0
+                   ? reading::TakeWindowTexts<false, place, kind>(file, window, found, texts, take)
+                   : reading::TakeWindowTexts<true, place, kind>(file, window, found, texts, take);
+      }
       n += static_cast<std::int32_t>(texts);
       if (last) {
         break;
