@@ -40,7 +40,9 @@ struct Leaves {
 };
 
 // What the pass entered, in its order: one vertex, the dead component remembered under it,
-// or a run of leaves of it.
+// or a run of leaves of it. Every entry takes at least one vertex, so a pass makes at most
+// MaxVertex entries and runs, and a byte holds the place of any of them.
+static_assert(MaxVertex <= UINT8_MAX, "the log's places are bytes");
 enum class Taken : std::uint8_t { Alone, Component, Leaves };
 struct Entry {
   Vertex vertex;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "textio/short_number.h"
 
@@ -76,8 +78,10 @@ struct Window {
   return static_cast<std::uint32_t>((bits * 0x0101010101010101U) >> 56);
 }
 
-// The lowest set bit of bits, which are not 0.
+// The lowest set bit of bits, which are not 0 (the count of trailing zeros of 0 is
+// undefined).
 [[gnu::always_inline]] inline std::uint32_t LowestBit(std::uint64_t bits) {
+  assert(bits != 0);
   return static_cast<std::uint32_t>(__builtin_ctzll(bits));
 }
 
@@ -195,10 +199,11 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
 }
 #endif
 
-// The value of the text from start to end (start < end + 8) of a window at text, one that
-// counts, with hexadecimal 1 when a $ stands at start, else 0; a window without a $ may
-// leave the letters out. Reads the eight bytes from the text's first digit, of which those
-// behind the text may be anything.
+// The value of the text from start to end of a window at text, one that counts, with
+// hexadecimal 1 when a $ stands at start, else 0; a window without a $ may leave the
+// letters out. Its digits, from first = start + hexadecimal to end, are at most eight
+// (end - first < 8): a shift by 64 would be undefined. Reads the eight bytes from the text's
+// first digit, of which those behind the text may be anything.
 template <bool withLetters>
 [[gnu::always_inline]] inline std::int32_t ConvertWindowText(const std::uint8_t* text,
                                                              std::uint32_t start, std::uint32_t end,
@@ -210,6 +215,7 @@ template <bool withLetters>
                                                 {100 << 16 | 1, 256 << 16 | 1},
                                                 {10000ULL << 32 | 1, 65536ULL << 32 | 1}};
   const std::uint32_t first = start + hexadecimal;
+  assert(first <= end && end - first < 8);
   std::uint64_t bytes = 0;
   std::memcpy(&bytes, text + first, sizeof bytes);
   // The digits moved to the top bytes, the first one lowest of them; the bytes below are 0,
@@ -225,11 +231,12 @@ template <bool withLetters>
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-// The bytes of the text from first to end (first < end + 8) of a window at text in one word,
-// moved to its top bytes, the first one lowest of them; the bytes below are 0, leading
-// zeros. Reads the eight bytes from first.
+// The bytes of the text from first to end (at most eight: end - first < 8, or the shift
+// would be undefined) of a window at text in one word, moved to its top bytes, the first
+// one lowest of them; the bytes below are 0, leading zeros. Reads the eight bytes from first.
 [[gnu::always_inline]] inline std::uint64_t TextLane(const std::uint8_t* text, std::uint32_t first,
                                                      std::uint32_t end) {
+  assert(first <= end && end - first < 8);
   std::uint64_t bytes = 0;
   std::memcpy(&bytes, text + first, sizeof bytes);
   return bytes << (8 * (7 - (end - first)));
@@ -241,9 +248,9 @@ struct TwoValues {
 
 // The values of two decimal texts' digits as TextLane leaves them, converted side by side:
 // ConvertWindowText twice.
+#if defined(__SSE2__)
 [[gnu::always_inline]] inline TwoValues ConvertDecimalLanes(std::uint64_t first,
                                                             std::uint64_t second) {
-#if defined(__SSE2__)
   const __m128i digits =
       _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
                     _mm_set1_epi8(0x0F));
@@ -255,11 +262,16 @@ struct TwoValues {
   const __m128i eights =
       _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
   return {_mm_cvtsi128_si32(eights), _mm_cvtsi128_si32(_mm_unpackhi_epi64(eights, eights))};
-#else
-  (void)first, (void)second;
-  return {0, 0}; // no build without SSE2 reads by windows
-#endif
 }
+#else
+// A build without SSE2 reads no window (ReadNumbers never asks for one there): code that
+// would convert one does not compile.
+template <typename Never = void>
+TwoValues ConvertDecimalLanes(std::uint64_t /*first*/, std::uint64_t /*second*/) {
+  static_assert(!std::is_void_v<Never>, "windows are read only where SSE2 is");
+  return {};
+}
+#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 struct FourValues {

@@ -21,6 +21,8 @@ inline constexpr std::uint32_t ReadBlockSize = 65536;
 // Bytes behind a filled block: the sentinel, then room for the widest load of the reader, so
 // that a load at any place up to the sentinel stays inside the buffer.
 inline constexpr std::uint32_t ReadPadding = 64;
+static_assert(ReadPadding >= reading::WindowSize,
+              "a window read from the sentinel on must stay inside the buffer");
 inline constexpr std::uint16_t MaxNameLength = 79;
 inline constexpr std::uint16_t MaxNumberLength = 32;
 
@@ -421,17 +423,19 @@ ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take 
 
 template <PlaceKept place, typename Take>
 void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take) {
-  if (reading::HasWindows && count >= ShortestRunByWindows) {
+  if constexpr (reading::HasWindows) {
+    if (count >= ShortestRunByWindows) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (reading::HasWideWindows()) {
-      ReadNumbersByWideWindows<place>(frame, file, count, take);
+      if (reading::HasWideWindows()) {
+        ReadNumbersByWideWindows<place>(frame, file, count, take);
+        return;
+      }
+#endif
+      ReadNumbersByWindows<place>(frame, file, count, take);
       return;
     }
-#endif
-    ReadNumbersByWindows<place>(frame, file, count, take);
-  } else {
-    ReadNumbersOneByOne<place>(frame, file, count, take);
   }
+  ReadNumbersOneByOne<place>(frame, file, count, take);
 }
 
 } // namespace velk
