@@ -257,8 +257,8 @@ std::string FlagText(const Account& account, const Flag& flag) {
   return "";
 }
 
-std::vector<std::vector<std::string>> Differences(const Account& account) {
-  std::vector<std::vector<std::string>> points;
+std::vector<std::vector<Difference>> Differences(const Account& account) {
+  std::vector<std::vector<Difference>> points;
   if (!account.result || !account.textbookMaxFlow || *account.result == *account.textbookMaxFlow) {
     return points;
   }
@@ -268,7 +268,7 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
   // takes back is one a textbook flow cannot make.
   std::int64_t flow[velk::MaxVertex + 1] = {};
   std::map<std::pair<Vertex, Vertex>, std::int64_t> carried; // by arc, from and to
-  std::map<Vertex, std::string> overfilled;
+  std::map<Vertex, Difference> overfilled;
   // By the vertex stepped back from and the one stepped into: the first such pass, and
   // how many passes made it.
   std::map<std::pair<Vertex, Vertex>, std::pair<const Pass*, std::int64_t>> backward;
@@ -306,22 +306,27 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
                           Number(room - (pass.count - 1) * pass.bottleneck);
         const bool onRoute = std::ranges::any_of(
             pass.route, [&](const RouteStep& s) { return s.vertex == pass.setBy; });
+        Difference point{"over_capacity", {v}, ""};
         if (pass.setBy != 0 && !onRoute) {
           why += "; the bottleneck " + Number(pass.bottleneck) + " was set by the dead end " +
                  NodeName(pass.setBy) + ", which the route does not pass";
+          point.vertices.push_back(pass.setBy);
         } else {
           why += "; the bottleneck is the smallest capacity entered, not the smallest room";
         }
-        overfilled[v] = why;
+        point.message = why + ".";
+        overfilled[v] = point;
       }
     }
   }
   const std::int64_t difference = *account.result - *account.textbookMaxFlow;
-  points.push_back({"velk's answer is " + Number(difference < 0 ? -difference : difference) +
-                    (difference > 0 ? " more" : " less") + " than the maximum flow."});
+  points.push_back({{"gap",
+                     {},
+                     "velk's answer is " + Number(difference < 0 ? -difference : difference) +
+                         (difference > 0 ? " more" : " less") + " than the maximum flow."}});
   points.emplace_back();
-  for (const auto& [v, why] : overfilled) {
-    points.back().push_back(why + ".");
+  for (const auto& [v, point] : overfilled) {
+    points.back().push_back(point);
   }
   points.emplace_back();
   for (const auto& [arc, seen] : backward) {
@@ -334,7 +339,8 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
                        (several ? " step" : " steps") + " from " + NodeName(from) + " back into " +
                        NodeName(into) + " against the arc " + Number(into - 1) + " -> " +
                        Number(from - 1);
-    if (from == velk::source) {
+    const bool fromSource = from == velk::source;
+    if (fromSource) {
       text += ", an arc into the source, on which no flow ever runs: each such step takes the "
               "bottleneck off " +
               NodeName(into) + "'s flow, so it never fills";
@@ -345,14 +351,89 @@ std::vector<std::vector<std::string>> Differences(const Account& account) {
               "and " +
               NodeName(into) + "'s flow falls";
     }
-    points.back().push_back(text + ".");
+    points.back().push_back(
+        {fromSource ? "step_back_from_source" : "step_back_unbacked", {from, into}, text + "."});
   }
   if (difference < 0) {
-    points.push_back({"The last pass found no route through vertices with room; a maximum flow "
-                      "would send flow back along arcs that carry it, which velk's per-vertex "
-                      "flows cannot tell."});
+    points.push_back({{"no_route_back",
+                       {},
+                       "The last pass found no route through vertices with room; a maximum "
+                       "flow would send flow back along arcs that carry it, which velk's "
+                       "per-vertex flows cannot tell."}});
   }
   return points;
+}
+
+const char* FlagCode(FlagKind kind) {
+  switch (kind) {
+  case FlagKind::Stored16:
+    return "stored_in_16_bits";
+  case FlagKind::ReadPastEnd:
+    return "read_past_end";
+  case FlagKind::NegativeArcCount:
+    return "negative_arc_count";
+  case FlagKind::ArcIntoSource:
+    return "arc_into_source";
+  case FlagKind::SelfArc:
+    return "arc_to_itself";
+  case FlagKind::RepeatedArc:
+    return "arc_listed_again";
+  case FlagKind::ArcBackward:
+    return "arc_to_own_or_lower_group";
+  case FlagKind::ArcPastSink:
+    return "arc_past_sink";
+  case FlagKind::CapacityNotPositive:
+    return "capacity_not_positive";
+  case FlagKind::CapacityAboveUnlimited:
+    return "capacity_above_30000";
+  case FlagKind::Unreachable:
+    return "unreachable";
+  }
+  return "";
+}
+
+std::vector<Vertex> FlagVertices(const Flag& flag) {
+  std::vector<Vertex> vertices;
+  if (flag.vertex != 0) {
+    vertices.push_back(flag.vertex);
+  }
+  if (flag.target != 0) {
+    vertices.push_back(flag.target);
+  }
+  return vertices;
+}
+
+std::vector<Vertex> DeadEnds(const Pass& pass, Vertex sink) {
+  velk::VertexSet onRoute{};
+  for (const RouteStep& step : pass.route) {
+    velk::Insert(onRoute, step.vertex);
+  }
+  std::vector<Vertex> deadEnds;
+  for (Vertex v = 2; v <= sink; ++v) {
+    if (velk::Contains(pass.entered, v) && !velk::Contains(onRoute, v)) {
+      deadEnds.push_back(v);
+    }
+  }
+  return deadEnds;
+}
+
+void Book(const Pass& pass, std::int64_t times, std::int64_t (&flow)[velk::MaxVertex + 1]) {
+  if (!pass.reachedSink) {
+    return;
+  }
+  const std::int64_t amount = times * pass.bottleneck;
+  for (std::size_t i = 1; i < pass.route.size(); ++i) { // the source's flow never changes
+    flow[pass.route[i].vertex] += pass.route[i].forward ? amount : -amount;
+  }
+}
+
+const Pass* PassNumbered(const Account& account, std::int64_t n) {
+  for (const Pass& pass : account.passes) {
+    if (n >= pass.first && n < pass.first + pass.count) {
+      return &pass;
+    }
+  }
+  return nullptr;
 }
 
 } // namespace explain

@@ -23,9 +23,29 @@ std::string MeaningOf(const Account& account);
 std::string RouteText(const std::vector<RouteStep>& route, std::size_t most = 0);
 // One line for a flag.
 std::string FlagText(const Account& account, const Flag& flag);
+// The flag's kind as programs name it: "arc_into_source". Never changes once published.
+const char* FlagCode(FlagKind kind);
+// The vertices a flag is about: its vertex, and for an arc the vertex it leads to.
+std::vector<Vertex> FlagVertices(const Flag& flag);
+
+// One point of why velk's result and the textbook's differ.
+struct Difference {
+  const char* code;             // for programs: "gap", "over_capacity", ...; never changes
+  std::vector<Vertex> vertices; // those it is about: the main one first, a step in its order
+  std::string message;          // for a person, one sentence
+};
 // Why velk's result and the textbook's differ, in groups of points: how much, the vertices
 // past their capacity, the backward steps, anything else. Empty when they agree.
-std::vector<std::vector<std::string>> Differences(const Account& account);
+std::vector<std::vector<Difference>> Differences(const Account& account);
+
+// The vertices but the source that a pass entered and that are not on its route: every one
+// it entered, for a pass that found no route.
+std::vector<Vertex> DeadEnds(const Pass& pass, Vertex sink);
+// Books `times` repeats of the pass on flow, as the search does: the bottleneck added to
+// each vertex the route entered along an arc, taken from each it entered against one.
+void Book(const Pass& pass, std::int64_t times, std::int64_t (&flow)[velk::MaxVertex + 1]);
+// The row of account.passes that holds pass number n (from 1), or none.
+const Pass* PassNumbered(const Account& account, std::int64_t n);
 // The vertices from low to high as node numbers, runs joined: "1-4, 7".
 std::string NodeList(const std::vector<Vertex>& vertices, std::size_t most);
 

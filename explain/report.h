@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -13,10 +14,21 @@ inline constexpr std::size_t FoldedLength = 12;
 // The account for a person: a summary first, then the input, the flags, the passes and the
 // flows; full shows every list unfolded.
 void WriteText(std::ostream& out, const Account& account, const std::string& path, bool full);
-// The same account as one JSON object.
+// The same account as one JSON object, for programs; the man page lists its members.
 void WriteJson(std::ostream& out, const Account& account);
-// The network as a Graphviz graph: groups as ranks, capacity and final flow on each vertex,
-// full vertices marked, the last route highlighted.
-void WriteDot(std::ostream& out, const Account& account);
+// Raised whenever a member of the JSON changes its meaning or goes; new members leave it.
+inline constexpr int JsonSchemaVersion = 1;
+
+// The network as a Graphviz graph: groups as ranks, each vertex with its capacity and its
+// flow after the pass drawn (full and over-full marked); that pass's route (a step against
+// an arc dashed, its arrow in the step's direction), its dead ends and the vertex that set
+// its bottleneck; a caption. pass: the pass number to draw, from 1; 0 for the last pass
+// that reached the sink (the last pass when none did).
+void WriteDot(std::ostream& out, const Account& account, std::int64_t pass = 0);
+// One self-contained page: the summary, why the result differs from the textbook's, the
+// input around a failure, the network drawn in its groups with a stepper over the passes,
+// the final state and the pass table. pass: the pass it opens at, from 1; 0 for the first.
+void WriteHtml(std::ostream& out, const Account& account, const std::string& path,
+               std::int64_t pass = 0);
 
 } // namespace explain

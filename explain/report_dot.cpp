@@ -6,26 +6,92 @@
 
 namespace explain {
 
-void WriteDot(std::ostream& out, const Account& account) {
-  out << "digraph velk {\n  rankdir=LR;\n  node [shape=box, style=rounded, fontname=Helvetica];\n";
-  if (!account.network) {
-    out << "  failure [label=\"" << (account.failure ? account.failure->number : 0)
-        << ": no network loaded\"];\n}\n";
-    return;
-  }
-  const Network& network = *account.network;
-  const Pass* last = nullptr; // the last route that reached the sink
+namespace {
+
+// Okabe and Ito's blue and vermillion: apart for every kind of colour vision, and apart in
+// grey too, where the dashes tell the backward steps.
+constexpr char RouteColour[] = "#0072B2";
+constexpr char BackColour[] = "#D55E00";
+
+std::string Range(const Pass& pass) {
+  return pass.count == 1 ? "pass " + std::to_string(pass.first)
+                         : "passes " + std::to_string(pass.first) + "-" +
+                               std::to_string(pass.first + pass.count - 1);
+}
+
+const Pass* LastThatReachedTheSink(const Account& account) {
+  const Pass* last = account.passes.empty() ? nullptr : &account.passes.back();
   for (const Pass& pass : account.passes) {
     if (pass.reachedSink) {
       last = &pass;
     }
   }
-  std::set<std::pair<Vertex, Vertex>> lastArcs; // as arcs run, whichever way the route went
-  if (last != nullptr) {
-    for (std::size_t i = 1; i < last->route.size(); ++i) {
-      const Vertex a = last->route[i - 1].vertex;
-      const Vertex b = last->route[i].vertex;
-      lastArcs.insert(last->route[i].forward ? std::make_pair(a, b) : std::make_pair(b, a));
+  return last;
+}
+
+// The caption's first line: what velk ends with.
+std::string Outcome(const Account& account) {
+  if (account.failure) {
+    std::string report = account.failure->report;
+    while (!report.empty() && (report.back() == '\n' || report.back() == '\r')) {
+      report.pop_back();
+    }
+    return (report.empty() ? "velk ends with status " + std::to_string(account.failure->number)
+                           : "velk prints " + report) +
+           ": " + MeaningOf(account);
+  }
+  return "velk writes " + std::to_string(*account.result) + "; the textbook maximum flow is " +
+         std::to_string(*account.textbookMaxFlow);
+}
+
+// Double quotes and backslashes escaped for a DOT string.
+std::string Quoted(const std::string& text) {
+  std::string quoted;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  return quoted;
+}
+
+} // namespace
+
+void WriteDot(std::ostream& out, const Account& account, std::int64_t passNumber) {
+  out << "digraph velk {\n  rankdir=LR;\n  fontname=Helvetica;\n  labeljust=l;\n"
+         "  node [shape=box, style=rounded, fontname=Helvetica];\n"
+         "  edge [fontname=Helvetica, fontsize=10];\n";
+  if (!account.network) {
+    out << "  label=\"" << Quoted(Outcome(account)) << ". No network was loaded.\";\n"
+        << "  failure [label=\"" << (account.failure ? account.failure->number : 0)
+        << ": no network loaded\"];\n}\n";
+    return;
+  }
+  const Network& network = *account.network;
+  const Pass* pass =
+      passNumber == 0 ? LastThatReachedTheSink(account) : PassNumbered(account, passNumber);
+  if (pass != nullptr && passNumber == 0) {
+    passNumber = pass->first + pass->count - 1;
+  }
+  std::int64_t flow[velk::MaxVertex + 1] = {};
+  velk::VertexSet deadEnds{};
+  std::set<std::pair<Vertex, Vertex>> forwardArcs; // the route's steps along an arc
+  if (pass != nullptr) {
+    for (const Pass& before : account.passes) {
+      if (&before == pass) {
+        break;
+      }
+      Book(before, before.count, flow);
+    }
+    Book(*pass, passNumber - pass->first + 1, flow);
+    for (const Vertex v : DeadEnds(*pass, network.sink)) {
+      velk::Insert(deadEnds, v);
+    }
+    for (std::size_t i = 1; i < pass->route.size(); ++i) {
+      if (pass->route[i].forward) {
+        forwardArcs.insert({pass->route[i - 1].vertex, pass->route[i].vertex});
+      }
     }
   }
   const char* groups[] = {"source", "first", "middle", "last", "sink"};
@@ -36,22 +102,36 @@ void WriteDot(std::ostream& out, const Account& account) {
         continue;
       }
       const std::int16_t capacity = network.capacity[v];
-      const std::int32_t flow = account.flow[v];
       out << "    n" << v - 1 << " [label=\"" << v - 1 << " (" << group << ")\\ncapacity "
           << capacity;
-      if (account.result) {
-        out << "\\nflow " << flow
-            << (flow > capacity    ? ": over its capacity"
-                : flow == capacity ? ": full"
-                                   : "");
+      if (pass != nullptr) {
+        out << "\\nflow " << flow[v]
+            << (flow[v] > capacity    ? ": over its capacity"
+                : flow[v] == capacity ? ": full"
+                                      : "");
+      }
+      const bool setsBottleneck = pass != nullptr && pass->setBy == v;
+      if (setsBottleneck) {
+        out << "\\nsets the bottleneck " << pass->bottleneck;
+      }
+      if (velk::Contains(deadEnds, v)) {
+        out << "\\ndead end";
       }
       out << "\"";
-      if (account.result && flow > capacity) {
-        out << ", style=\"rounded,filled\", fillcolor=\"#f4a3a3\"";
-      } else if (account.result && flow >= capacity) {
-        out << ", style=\"rounded,filled\", fillcolor=\"#c8c8c8\"";
-      } else if (capacity <= 0) {
-        out << ", style=\"rounded,dashed\"";
+      std::string style = "rounded";
+      if (pass != nullptr && flow[v] > capacity) {
+        out << ", fillcolor=\"#f6c6a6\"";
+        style += ",filled,bold";
+      } else if (pass != nullptr && flow[v] >= capacity) {
+        out << ", fillcolor=\"#d0d0d0\"";
+        style += ",filled";
+      }
+      if (velk::Contains(deadEnds, v)) {
+        style += ",dashed";
+      }
+      out << ", style=\"" << style << "\"";
+      if (setsBottleneck) {
+        out << ", peripheries=2";
       }
       out << "];\n";
     }
@@ -63,21 +143,52 @@ void WriteDot(std::ostream& out, const Account& account) {
         continue;
       }
       out << "  n" << from - 1 << " -> n" << to - 1;
-      if (lastArcs.contains({from, to})) {
-        out << " [color=\"#d03030\", penwidth=3]";
+      if (forwardArcs.contains({from, to})) {
+        out << " [color=\"" << RouteColour << "\", penwidth=3]";
       } else if (to == velk::source) {
         out << " [style=dashed, constraint=false]";
       }
       out << ";\n";
     }
   }
-  if (last != nullptr) {
-    out << "  fontname=Helvetica;\n  label=\"velk writes " << (account.result ? *account.result : 0)
-        << "; the textbook maximum flow is "
-        << (account.textbookMaxFlow ? *account.textbookMaxFlow : 0) << ". Red: the last route, "
-        << RouteText(last->route) << "\";\n";
+  // A step against an arc goes the other way from the arc, so it is an edge of its own.
+  if (pass != nullptr) {
+    for (std::size_t i = 1; i < pass->route.size(); ++i) {
+      if (!pass->route[i].forward) {
+        out << "  n" << pass->route[i - 1].vertex - 1 << " -> n" << pass->route[i].vertex - 1
+            << " [style=dashed, color=\"" << BackColour
+            << "\", penwidth=3, constraint=false, label=\"back\", fontcolor=\"" << BackColour
+            << "\"];\n";
+      }
+    }
   }
-  out << "}\n";
+  out << "  label=\"" << Quoted(Outcome(account)) << ".\\l";
+  if (pass == nullptr) {
+    out << "No pass was made.\\l";
+  } else {
+    out << "Pass " << passNumber << " of " << account.passCount;
+    if (pass->count > 1) {
+      out << " (" << Range(*pass) << " alike)";
+    }
+    if (pass->reachedSink) {
+      out << ": the route " << RouteText(pass->route) << " books " << pass->bottleneck
+          << "; the flows after it.\\l";
+      if (pass->setBy != 0) {
+        out << "Double frame: node " << pass->setBy - 1 << " set the bottleneck "
+            << pass->bottleneck << ". ";
+      }
+      out << "Blue: the route's steps along an arc. Dashed orange: a step back against an "
+             "arc, the arrow in the step's direction.\\l";
+    } else {
+      out << ": no route to the sink; the flows after it.\\l";
+    }
+    out << "Dashed frame: a dead end the pass entered. Grey: full. Orange fill: over its "
+           "capacity.\\l";
+  }
+  if (network.sink == 2) {
+    out << "The network has no vertex but the source and the sink.\\l";
+  }
+  out << "\";\n}\n";
 }
 
 } // namespace explain

@@ -5,6 +5,8 @@ namespace explain {
 
 namespace {
 
+// Every text written here is ASCII (the input's bytes go out as numbers); anything else is
+// escaped byte by byte all the same.
 std::string Json(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -12,7 +14,7 @@ std::string Json(const std::string& text) {
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
-    } else if (byte < 0x20 || byte >= 0x7F) { // bytes, not characters: each one escaped
+    } else if (byte < 0x20 || byte >= 0x7F) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       quoted += escape;
@@ -23,17 +25,44 @@ std::string Json(const std::string& text) {
   return quoted + "\"";
 }
 
+template <typename Whole> void WriteOptional(std::ostream& out, const std::optional<Whole>& n) {
+  if (n) {
+    out << *n;
+  } else {
+    out << "null";
+  }
+}
+
+// Vertices as node numbers.
+void WriteNodes(std::ostream& out, const std::vector<Vertex>& vertices) {
+  out << "[";
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    out << (i == 0 ? "" : ", ") << vertices[i] - 1;
+  }
+  out << "]";
+}
+
+void WriteNumberRead(std::ostream& out, const Account& account, const NumberRead& number) {
+  const LineColumn where = Locate(account, number.offset);
+  out << "{\"ordinal\": " << number.ordinal << ", \"reading\": " << Json(ReadingOf(number))
+      << ", \"line\": " << where.line << ", \"column\": " << where.column
+      << ", \"offset\": " << number.offset << ", \"length\": " << number.length << ", \"bytes\": [";
+  const std::string text = TextOf(account, number);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out << (i == 0 ? "" : ", ") << static_cast<unsigned>(static_cast<unsigned char>(text[i]));
+  }
+  out << "], \"value\": " << number.value << "}";
+}
+
 void WriteFailure(std::ostream& out, const Account& account) {
   const Failure& failure = *account.failure;
-  out << "{\"number\": " << failure.number << ", \"report\": " << Json(failure.report)
-      << ", \"meaning\": " << Json(MeaningOf(account));
+  out << "{\"number\": " << failure.number << ", \"place\": " << failure.place
+      << ", \"report\": " << Json(failure.report) << ", \"meaning\": " << Json(MeaningOf(account))
+      << ", \"at\": ";
   if (failure.at) {
-    const NumberRead& at = *failure.at;
-    out << ", \"ordinal\": " << at.ordinal << ", \"reading\": " << Json(ReadingOf(at))
-        << ", \"line\": " << failure.line << ", \"column\": " << failure.column
-        << ", \"offset\": " << at.offset << ", \"text\": " << Json(TextOf(account, at));
+    WriteNumberRead(out, account, *failure.at);
   } else {
-    out << ", \"line\": null, \"column\": null, \"offset\": null, \"text\": null";
+    out << "null";
   }
   out << "}";
 }
@@ -54,7 +83,40 @@ void WriteNetwork(std::ostream& out, const Network& network) {
   out << "]}";
 }
 
+void WriteFlags(std::ostream& out, const Account& account) {
+  out << "[";
+  for (std::size_t i = 0; i < account.flags.size(); ++i) {
+    const Flag& flag = account.flags[i];
+    out << (i == 0 ? "" : ",\n  ") << "{\"code\": \"" << FlagCode(flag.kind) << "\", \"nodes\": ";
+    WriteNodes(out, FlagVertices(flag));
+    out << ", \"count\": " << flag.count << ", \"number\": ";
+    if (flag.number) {
+      WriteNumberRead(out, account, *flag.number);
+    } else {
+      out << "null";
+    }
+    out << ", \"message\": " << Json(FlagText(account, flag)) << "}";
+  }
+  out << "]";
+}
+
+void WriteDifferences(std::ostream& out, const Account& account) {
+  out << "[";
+  bool first = true;
+  for (const std::vector<Difference>& group : Differences(account)) {
+    for (const Difference& point : group) {
+      out << (first ? "" : ",\n  ") << "{\"code\": \"" << point.code << "\", \"nodes\": ";
+      WriteNodes(out, point.vertices);
+      out << ", \"message\": " << Json(point.message) << "}";
+      first = false;
+    }
+  }
+  out << "]";
+}
+
 void WritePasses(std::ostream& out, const Account& account) {
+  const Vertex sink = account.network ? account.network->sink : Vertex{0};
+  std::int64_t flow[velk::MaxVertex + 1] = {};
   out << "[";
   for (std::size_t i = 0; i < account.passes.size(); ++i) {
     const Pass& pass = account.passes[i];
@@ -79,9 +141,14 @@ void WritePasses(std::ostream& out, const Account& account) {
         first = false;
       }
     }
-    out << "], \"filled\": [";
-    for (std::size_t f = 0; f < pass.filled.size(); ++f) {
-      out << (f == 0 ? "" : ", ") << pass.filled[f] - 1;
+    out << "], \"dead_ends\": ";
+    WriteNodes(out, DeadEnds(pass, sink));
+    out << ", \"filled\": ";
+    WriteNodes(out, pass.filled);
+    Book(pass, pass.count, flow);
+    out << ", \"flows_after\": [";
+    for (Vertex v = 1; v <= sink; ++v) {
+      out << (v == 1 ? "" : ", ") << flow[v];
     }
     out << "]}";
   }
@@ -91,12 +158,8 @@ void WritePasses(std::ostream& out, const Account& account) {
 } // namespace
 
 void WriteJson(std::ostream& out, const Account& account) {
-  out << "{\"result\": ";
-  if (account.result) {
-    out << *account.result;
-  } else {
-    out << "null";
-  }
+  out << "{\"schema_version\": " << JsonSchemaVersion << ",\n \"result\": ";
+  WriteOptional(out, account.result);
   out << ",\n \"failure\": ";
   if (account.failure) {
     WriteFailure(out, account);
@@ -104,30 +167,19 @@ void WriteJson(std::ostream& out, const Account& account) {
     out << "null";
   }
   out << ",\n \"textbook_max_flow\": ";
-  if (account.textbookMaxFlow) {
-    out << *account.textbookMaxFlow;
-  } else {
-    out << "null";
-  }
-  out << ",\n \"numbers_read\": " << account.numbersRead << ",\n \"network\": ";
+  WriteOptional(out, account.textbookMaxFlow);
+  out << ",\n \"numbers_read\": " << account.numbersRead
+      << ",\n \"numbers_changed\": " << account.changedCount << ",\n \"network\": ";
   if (account.network) {
     WriteNetwork(out, *account.network);
   } else {
     out << "null";
   }
-  out << ",\n \"flags\": [";
-  for (std::size_t i = 0; i < account.flags.size(); ++i) {
-    out << (i == 0 ? "" : ",\n  ") << Json(FlagText(account, account.flags[i]));
-  }
-  out << "],\n \"differences\": [";
-  bool first = true;
-  for (const std::vector<std::string>& group : Differences(account)) {
-    for (const std::string& point : group) {
-      out << (first ? "" : ",\n  ") << Json(point);
-      first = false;
-    }
-  }
-  out << "],\n \"pass_count\": " << account.passCount << ",\n \"passes\": ";
+  out << ",\n \"flags\": ";
+  WriteFlags(out, account);
+  out << ",\n \"differences\": ";
+  WriteDifferences(out, account);
+  out << ",\n \"pass_count\": " << account.passCount << ",\n \"passes\": ";
   WritePasses(out, account);
   out << ",\n \"flows\": [";
   if (account.result) {

@@ -243,14 +243,14 @@ void WriteText(std::ostream& out, const Account& account, const std::string& pat
         << " of them computed (the others repeat one exactly); the last found no route\n"
         << "            (vertices are named by node number, as velk.in names them: node 0 is "
            "the source)\n";
-    const std::vector<std::vector<std::string>> differences = Differences(account);
+    const std::vector<std::vector<Difference>> differences = Differences(account);
     if (!differences.empty()) {
       out << "\nWhy they differ\n";
     }
-    for (const std::vector<std::string>& group : differences) {
+    for (const std::vector<Difference>& group : differences) {
       const std::size_t shown = full ? group.size() : std::min(group.size(), FoldedLength / 2);
       for (std::size_t i = 0; i < shown; ++i) {
-        out << "  - " << group[i] << "\n";
+        out << "  - " << group[i].message << "\n";
       }
       if (shown < group.size()) {
         out << "    ... and " << group.size() - shown << " more like these (--full shows all)\n";

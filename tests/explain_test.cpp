@@ -293,7 +293,9 @@ TEST(ExplainTest, TextbookMaxFlowBesideVelksResult) {
 std::vector<std::string> Points(const explain::Account& account) {
   std::vector<std::string> points;
   for (const auto& group : explain::Differences(account)) {
-    points.insert(points.end(), group.begin(), group.end());
+    for (const explain::Difference& point : group) {
+      points.push_back(point.message);
+    }
   }
   return points;
 }
@@ -424,8 +426,8 @@ std::string JsonCheck(const std::string& check = "True") {
          check + "))'";
 }
 
-// Every byte of a text stands escaped on its own, 0x7F and above included: the JSON is
-// printable ASCII whatever the input, and a byte comes back as the character of its value.
+// The JSON is printable ASCII whatever the input: the input's bytes, 0x7F and above
+// included, are numbers, and every other text escapes what is not printable.
 TEST(ExplainTest, TheJsonParses) {
   const std::string rawBytes = "1 1 1 5 1 2 1\x7f\xff"
                                "3";
@@ -448,13 +450,16 @@ TEST(ExplainTest, TheJsonParses) {
   }
   // The members a tool reads, as they stand in the account.
   EXPECT_TRUE(
-      Accepts(JsonCheck("f[\"number\"] == 106 and f[\"text\"] == \"1\\x7f\\xff3\""), written[0]));
-  EXPECT_TRUE(Accepts(JsonCheck("d[\"result\"] is None and d[\"textbook_max_flow\"] is None and "
-                                "f[\"number\"] == 201 and f[\"line\"] == 2 and "
-                                "f[\"column\"] == 3 and f[\"offset\"] == 14 and "
-                                "f[\"text\"] == \"300\" and "
-                                "f[\"report\"] == \"Runtime error 201 at 0000:0009.\\r\\n\""),
-                      Written(RunBoth("1 1 1 5 1 2\n1 300").account, false)));
+      Accepts(JsonCheck("f[\"number\"] == 106 and f[\"at\"][\"bytes\"] == [49, 127, 255, 51]"),
+              written[0]));
+  EXPECT_TRUE(
+      Accepts(JsonCheck("d[\"result\"] is None and d[\"textbook_max_flow\"] is None and "
+                        "f[\"number\"] == 201 and f[\"place\"] == 9 and "
+                        "f[\"at\"][\"line\"] == 2 and f[\"at\"][\"column\"] == 3 and "
+                        "f[\"at\"][\"offset\"] == 14 and "
+                        "f[\"at\"][\"bytes\"] == [51, 48, 48] and f[\"at\"][\"value\"] == 300 and "
+                        "f[\"report\"] == \"Runtime error 201 at 0000:0009.\\r\\n\""),
+              Written(RunBoth("1 1 1 5 1 2\n1 300").account, false)));
   EXPECT_TRUE(Accepts(JsonCheck("d[\"result\"] == 12 and d[\"textbook_max_flow\"] == 10 and "
                                 "f is None and d[\"passes\"][0][\"count\"] == 4 and "
                                 "d[\"flows\"][3][\"flow\"] == 12"),
@@ -503,7 +508,7 @@ TEST_F(ExplainProgramTest, ReadsStandardInputAndPathsOfAnyLength) {
   std::ofstream(deep / "network.in") << "1 1 1 5 1 2 1 3";
   const auto [json, status] = Run("--json - < '" + (deep / "network.in").string() + "'");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(json.find("{\"result\": 5,"), 0U) << json;
+  EXPECT_NE(json.find("\n \"result\": 5,"), std::string::npos) << json;
   const auto [text, longStatus] = Run("'" + (deep / "network.in").string() + "'");
   EXPECT_EQ(longStatus, 0);
   EXPECT_NE(text.find("\nResult      5 "), std::string::npos) << text;

@@ -25,7 +25,7 @@ if(EXPLAIN)
   execute_process(COMMAND ${WORK_DIR}/prefix/bin/velk-explain --json WORKING_DIRECTORY ${WORK_DIR}/run
                   RESULT_VARIABLE status OUTPUT_VARIABLE output)
   string(STRIP "${expected}" number)
-  if(NOT status EQUAL 0 OR NOT output MATCHES "^{\"result\": ${number},")
+  if(NOT status EQUAL 0 OR NOT output MATCHES "^{\"schema_version\": [0-9]+,[ \n]+\"result\": ${number},")
     message(FATAL_ERROR "the installed velk-explain gave status ${status}, output '${output}'")
   endif()
 elseif(EXISTS ${WORK_DIR}/prefix/share/man/man1/velk-explain${MAN_SUFFIX})
