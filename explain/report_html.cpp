@@ -154,14 +154,19 @@ void WriteSummary(std::ostream& out, const Account& account) {
     out << "<p class=\"answer\">velk writes <strong id=\"result\">" << *account.result
         << "</strong> to velk.out. The textbook maximum flow of the same network is <strong "
            "id=\"textbook\">"
-        << *account.textbookMaxFlow << "</strong>.</p>\n<p>" << Grouped(account.passCount)
-        << (account.passCount == 1 ? " pass" : " passes");
-    if (account.passes.size() < static_cast<std::size_t>(account.passCount)) {
-      out << ", " << account.passes.size() << " of them distinct (a range of passes alike is one "
-          << "step below)";
+        << *account.textbookMaxFlow << "</strong>.</p>\n<p>";
+    if (account.passCount == 1) {
+      out << "1 pass, which found no route to the sink.";
+    } else {
+      out << Grouped(account.passCount) << " passes";
+      if (account.passes.size() < static_cast<std::size_t>(account.passCount)) {
+        out << ", " << account.passes.size()
+            << " of them distinct (a range of passes alike is one step below)";
+      }
+      out << "; the last found no route to the sink.";
     }
-    out << "; the last found no route to the sink. The textbook flow lets each vertex but the "
-           "source carry its capacity and no arc limit it.</p>\n";
+    out << " The textbook flow lets each vertex but the source carry its capacity and no arc "
+           "limit it.</p>\n";
   }
   out << "<p class=\"input-size\">" << Grouped(account.numbersRead) << " numbers read, "
       << Grouped(static_cast<std::int64_t>(account.input.size())) << " bytes."
@@ -422,7 +427,7 @@ void WritePassTable(std::ostream& out, const Account& account) {
         out << ", set by node " << pass.setBy - 1 << (onRoute ? "" : ", a dead end");
       }
       const std::int64_t booked = pass.count * std::int64_t{pass.bottleneck};
-      out << "</td><td>" << Grouped(booked);
+      out << "</td><td>" << booked;
       if (pass.count > 1) {
         out << " (" << pass.bottleneck << " a pass)";
       }
