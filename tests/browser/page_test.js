@@ -1,0 +1,352 @@
+// velk-explain's page in a real browser. For every example, a failure and networks of 203
+// vertices: the page loads with no console error and asks for nothing beyond itself; it
+// holds the account that --json writes; stepping with the keys, the slider, the buttons and
+// the pass table shows each pass's route (steps back against an arc drawn into the vertex
+// they enter), dead ends, bottleneck vertex and the flows after it, checked against flows
+// this test books itself from the routes and against the core's final flows; a vertex's
+// arcs stand out under the pointer and in keyboard focus; the summary, final state and
+// pass table show without JavaScript; print hides the controls. Screenshots of every page
+// are left in the output folder.
+//
+// Usage: node page_test.js VELK_EXPLAIN EXAMPLES_DIR GENERATOR OUTPUT_DIR
+// Exit 77 (skipped) when no Chromium is installed.
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { Browser, findChromium } = require('./devtools.js');
+
+const [explain, examplesDir, generator, outDir] = process.argv.slice(2).map((arg) => path.resolve(arg));
+const chromium = findChromium();
+if (!chromium) {
+  console.log('skipped: Chromium is not installed (Debian: chromium)');
+  process.exit(77);
+}
+fs.mkdirSync(outDir, { recursive: true });
+
+let passed = 0;
+let failed = 0;
+function check(name, holds, detail = '') {
+  if (holds) {
+    ++passed;
+  } else {
+    ++failed;
+    console.log('not ok - ' + name + (detail ? '\n    ' + detail : ''));
+  }
+}
+
+function same(a, b) {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+// velk-explain's output for an input file.
+function explained(input, ...options) {
+  return execFileSync(explain, [...options, input], { maxBuffer: 1 << 28 }).toString('utf8');
+}
+
+// The flows after each distinct pass, booked from the routes as the search books them: the
+// bottleneck added to each vertex entered along an arc, taken from each entered against one,
+// once for each pass of the row; the source's never changes.
+function bookedFlows(account) {
+  const flow = new Array(account.network.sink_node + 1).fill(0);
+  return account.passes.map((pass) => {
+    if (pass.reached_sink) {
+      for (const step of pass.route.slice(1)) {
+        flow[step.node] += (step.forward ? 1 : -1) * pass.bottleneck * pass.count;
+      }
+    }
+    return flow.slice();
+  });
+}
+
+// What the page shows for the selected pass, read from its picture and controls.
+const ShownState = `(() => {
+  const vertices = Array.from(document.querySelectorAll('#vertices .vertex'));
+  const nodesWith = (c) => vertices.filter((g) => g.classList.contains(c)).map((g) => Number(g.dataset.node));
+  const steps = Array.from(document.querySelectorAll('#route path')).map((p) => {
+    const end = p.getPointAtLength(p.getTotalLength());
+    return { from: Number(p.dataset.from), to: Number(p.dataset.to), forward: p.dataset.forward === 'true',
+             className: p.getAttribute('class'), head: p.getAttribute('marker-end'), end: [end.x, end.y] };
+  });
+  return {
+    slider: Number(document.getElementById('slider').value),
+    position: document.getElementById('position').textContent,
+    currentRows: Array.from(document.querySelectorAll('#pass-table tr.current')).map((tr) => tr.id),
+    flows: vertices.map((g) => g.querySelector('.flow').textContent),
+    marks: vertices.map((g) => g.querySelector('.mark').textContent),
+    over: nodesWith('over'), full: nodesWith('full'), onRoute: nodesWith('on-route'),
+    deadEnds: nodesWith('dead-end'), setter: nodesWith('sets-bottleneck'),
+    boxes: vertices.map((g) => [Number(g.dataset.x), Number(g.dataset.y)]),
+    steps,
+    caption: document.getElementById('flows-shown').textContent,
+    step: document.getElementById('step').textContent,
+  };
+})()`;
+
+// The page's state against pass row `row` of the account.
+function checkRow(name, shown, account, flowsAfter, row, box) {
+  const pass = account.passes[row];
+  const last = pass.first + pass.count - 1;
+  const where = name + ', step ' + (row + 1);
+  check(where + ': the slider and the pass table point at it',
+    shown.slider === row && same(shown.currentRows, ['pass-row-' + row]),
+    JSON.stringify([shown.slider, shown.currentRows]));
+  const range = pass.count === 1 ? 'Pass ' + pass.first : 'Passes ' + pass.first + '\u2013' + last;
+  check(where + ': the position names its passes', shown.position.startsWith(range + ' of ' +
+    account.pass_count), shown.position);
+  check(where + ': the caption names the pass whose flows are shown',
+    shown.caption === 'the flows after pass ' + last + ' of ' + account.pass_count, shown.caption);
+  const flows = flowsAfter[row];
+  const capacity = account.flows.map((f) => f.capacity);
+  check(where + ': every vertex shows its flow after the pass, as booked from the routes',
+    same(shown.flows, flows.map((f, node) => f + '/' + capacity[node])),
+    JSON.stringify(shown.flows) + ' against ' + JSON.stringify(flows));
+  check(where + ': the account\'s flows after the pass are those booked from the routes',
+    same(pass.flows_after, flows), JSON.stringify(pass.flows_after));
+  const over = flows.flatMap((f, node) => (f > capacity[node] ? [node] : []));
+  const full = flows.flatMap((f, node) => (f === capacity[node] ? [node] : []));
+  check(where + ': full and over-full vertices marked', same(shown.over, over) &&
+    same(shown.full, full) && same(shown.marks, flows.map((f, node) =>
+      (f > capacity[node] ? '!' : f === capacity[node] ? '*' : ''))),
+    JSON.stringify([shown.over, shown.full]));
+  const route = pass.route.map((step) => step.node);
+  const deadEnds = pass.entered.filter((node) => node !== 0 && !route.includes(node));
+  check(where + ': the dead ends it entered are marked', same(shown.deadEnds, deadEnds),
+    JSON.stringify(shown.deadEnds) + ' against ' + JSON.stringify(deadEnds));
+  check(where + ': the route\'s vertices are marked', same(shown.onRoute, [...route].sort((a, b) => a - b)));
+  check(where + ': the vertex that set the bottleneck is marked',
+    same(shown.setter, pass.set_by === null ? [] : [pass.set_by]), JSON.stringify(shown.setter));
+  const steps = pass.route.slice(1).map((step, i) => ({
+    from: pass.route[i].node, to: step.node, forward: step.forward,
+    className: step.forward ? 'step-along' : 'step-against',
+    head: step.forward ? 'url(#head-along)' : 'url(#head-against)',
+  }));
+  check(where + ': the route is drawn step by step, steps back against an arc apart',
+    same(shown.steps.map(({ end, ...step }) => step), steps), JSON.stringify(shown.steps));
+  // Each step's line ends, with its arrow, on the box of the vertex the step enters.
+  const [width, height] = box;
+  const offBox = shown.steps.filter(({ to, end: [x, y] }) => {
+    const [bx, by] = shown.boxes[to];
+    const inside = x >= bx - 0.5 && x <= bx + width + 0.5 && y >= by - 0.5 && y <= by + height + 0.5;
+    const onEdge = Math.abs(x - bx) < 0.6 || Math.abs(x - bx - width) < 0.6;
+    return !(inside && onEdge);
+  });
+  check(where + ': every step\'s arrow points into the vertex it enters', offBox.length === 0,
+    JSON.stringify(offBox));
+}
+
+async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
+  const loadTime = await tab.open('file://' + htmlFile);
+  const drawnAfter = Number(await tab.value('document.body.dataset.drawnAfter'));
+  check(name + ': the script ran to its end', drawnAfter >= 0, String(drawnAfter));
+  check(name + ': the page asks for nothing beyond itself',
+    tab.requests.every((url) => url === 'file://' + htmlFile), JSON.stringify(tab.requests));
+  const embedded = await tab.value('JSON.parse(document.getElementById("account").textContent)');
+  check(name + ': the page holds the account that --json writes', same(embedded, account));
+  const box = await tab.value('[Number(document.getElementById("picture").dataset.boxWidth), ' +
+    'Number(document.getElementById("picture").dataset.boxHeight)]');
+  const flowsAfter = bookedFlows(account);
+  check(name + ': the flows booked from the routes end as the core\'s',
+    same(flowsAfter[flowsAfter.length - 1], account.flows.map((f) => f.flow)));
+  const rows = account.passes.length;
+  const initial = options.initial || 0;
+  checkRow(name, await tab.value(ShownState), account, flowsAfter, initial, box);
+  if (options.screenshot) {
+    await tab.screenshot(path.join(outDir, name + '.png'), '#caption');
+  }
+  if (!options.everyStep) {
+    return { loadTime, drawnAfter };
+  }
+  // Stepping with the keys, from the first pass to the last and back.
+  await tab.press('Home');
+  for (let row = 0; row < rows; ++row) {
+    if (row > 0) {
+      await tab.press('ArrowRight');
+    }
+    checkRow(name, await tab.value(ShownState), account, flowsAfter, row, box);
+  }
+  await tab.press('ArrowRight'); // past the last: stays
+  check(name + ': the right arrow stops at the last pass',
+    (await tab.value(ShownState)).slider === rows - 1);
+  await tab.press('Home');
+  check(name + ': Home goes to the first pass', (await tab.value(ShownState)).slider === 0);
+  await tab.press('ArrowLeft');
+  check(name + ': the left arrow stops at the first pass', (await tab.value(ShownState)).slider === 0);
+  await tab.press('End');
+  checkRow(name + ' (End)', await tab.value(ShownState), account, flowsAfter, rows - 1, box);
+  if (rows > 1) {
+    await tab.press('ArrowLeft');
+    checkRow(name + ' (left arrow)', await tab.value(ShownState), account, flowsAfter, rows - 2, box);
+    // The slider with the focus steps by itself, one step a key.
+    await tab.value('document.getElementById("slider").focus()');
+    await tab.press('Home');
+    checkRow(name + ' (slider, Home)', await tab.value(ShownState), account, flowsAfter, 0, box);
+    await tab.press('ArrowRight');
+    checkRow(name + ' (slider, right arrow)', await tab.value(ShownState), account, flowsAfter, 1, box);
+    // The buttons and the pass table's rows, clicked.
+    await tab.click('#previous');
+    checkRow(name + ' (Previous)', await tab.value(ShownState), account, flowsAfter, 0, box);
+    await tab.click('#next');
+    checkRow(name + ' (Next)', await tab.value(ShownState), account, flowsAfter, 1, box);
+    await tab.click('#last');
+    checkRow(name + ' (Last)', await tab.value(ShownState), account, flowsAfter, rows - 1, box);
+    await tab.click('#first');
+    checkRow(name + ' (First)', await tab.value(ShownState), account, flowsAfter, 0, box);
+    await tab.click('#pass-row-' + (rows - 1) + ' th button');
+    checkRow(name + ' (pass table)', await tab.value(ShownState), account, flowsAfter, rows - 1, box);
+    check(name + ': the buttons past the ends are off', same(await tab.value(
+      '["first","previous","next","last"].map((id) => document.getElementById(id).disabled)'),
+    [false, false, true, true]));
+  }
+  // A vertex's arcs stand out in keyboard focus (Tab from the last control) and under the
+  // pointer: those of the network that lead to or from it.
+  const sink = account.network.sink_node;
+  const near = (node) => account.network.arcs.filter(([a, b]) => a !== b && a <= sink && b <= sink &&
+    (a === node || b === node)).map(([a, b]) => a + '>' + b).sort();
+  const shownNear = 'Array.from(document.querySelectorAll("#near-arcs path")).map((p) => ' +
+    'p.dataset.from + ">" + p.dataset.to).sort()';
+  await tab.value('document.getElementById("fit").focus()');
+  await tab.press('Tab');
+  check(name + ': Tab reaches the first vertex', await tab.value('document.activeElement.id') === 'v0');
+  check(name + ': the focused vertex\'s arcs stand out', same(await tab.value(shownNear), near(0)),
+    JSON.stringify(await tab.value(shownNear)));
+  await tab.press('Tab');
+  check(name + ': Tab goes on to the next vertex', await tab.value('document.activeElement.id') ===
+    (sink >= 1 ? 'v1' : 'v0') || sink < 1);
+  await tab.value('document.activeElement.blur()');
+  await tab.hover('#v' + sink);
+  check(name + ': the arcs of the vertex under the pointer stand out',
+    same(await tab.value(shownNear), near(sink)), JSON.stringify(await tab.value(shownNear)));
+  await tab.hover('h1');
+  check(name + ': they go when the pointer leaves', same(await tab.value(shownNear), []));
+  return { loadTime, drawnAfter };
+}
+
+// What shows with JavaScript off, and in print.
+async function checkWithoutScriptAndInPrint(tab, name, htmlFile, account) {
+  await tab.send('Emulation.setScriptExecutionDisabled', { value: true });
+  await tab.open('file://' + htmlFile);
+  const shown = await tab.value(`({
+    summary: document.getElementById('summary').innerText,
+    stepperHidden: document.getElementById('stepper').hidden,
+    passRows: document.querySelectorAll('#pass-table tbody tr').length,
+    finalFlows: Array.from(document.querySelectorAll('#final-table tbody tr'),
+      (tr) => Number(tr.cells[3].textContent)),
+    visible: ['summary', 'passes', 'final', 'picture'].every((id) =>
+      document.getElementById(id).getBoundingClientRect().height > 0),
+  })`);
+  await tab.send('Emulation.setScriptExecutionDisabled', { value: false });
+  check(name + ' without JavaScript: the summary names the result',
+    shown.summary.includes('velk writes ' + account.result + ' to velk.out'), shown.summary);
+  check(name + ' without JavaScript: the summary, passes, final state and picture show',
+    shown.visible && shown.stepperHidden);
+  check(name + ' without JavaScript: one pass row each', shown.passRows === account.passes.length);
+  check(name + ' without JavaScript: the final flows', same(shown.finalFlows,
+    account.flows.map((f) => f.flow)), JSON.stringify(shown.finalFlows));
+
+  await tab.open('file://' + htmlFile);
+  await tab.send('Emulation.setEmulatedMedia', { media: 'print' });
+  const printed = await tab.value(`({
+    controls: getComputedStyle(document.getElementById('stepper')).display,
+    picture: document.getElementById('picture').getBoundingClientRect().height,
+  })`);
+  await tab.send('Emulation.setEmulatedMedia', { media: '' });
+  check(name + ' in print: no controls, the picture', printed.controls === 'none' &&
+    printed.picture > 0, JSON.stringify(printed));
+  const { data } = await tab.send('Page.printToPDF', { printBackground: true });
+  fs.writeFileSync(path.join(outDir, name + '.pdf'), Buffer.from(data, 'base64'));
+  check(name + ' prints', data.length > 1000);
+}
+
+async function main() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velk-page-test-'));
+  const browser = Browser.launch(chromium, profile);
+  let tab;
+  try {
+    tab = await browser.newTab();
+    await tab.send('Emulation.setDeviceMetricsOverride',
+      { width: 1280, height: 1000, deviceScaleFactor: 1, mobile: false });
+
+    for (const example of fs.readdirSync(examplesDir).sort()) {
+      const input = path.join(examplesDir, example, 'velk.in');
+      const htmlFile = path.join(outDir, example + '.html');
+      fs.writeFileSync(htmlFile, explained(input, '--html'));
+      const account = JSON.parse(explained(input, '--json'));
+      await checkSolvedPage(tab, example, htmlFile, account, { everyStep: true, screenshot: true });
+      check(example + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+      await checkWithoutScriptAndInPrint(tab, example, htmlFile, account);
+    }
+
+    // Opened at a pass asked for: backward-step's pass 2, its second step.
+    {
+      const input = path.join(examplesDir, 'backward-step', 'velk.in');
+      const htmlFile = path.join(outDir, 'backward-step-pass-2.html');
+      fs.writeFileSync(htmlFile, explained(input, '--html', '--pass', '2'));
+      await checkSolvedPage(tab, 'backward-step --pass 2', htmlFile,
+        JSON.parse(explained(input, '--json')), { initial: 1 });
+    }
+
+    // A failure: the page shows the input around the failing number, marked.
+    {
+      const input = path.join(outDir, 'invalid-number.in');
+      fs.writeFileSync(input, '1 1 1\n5\n1 2\n1 3.0\n2 3\n');
+      const htmlFile = path.join(outDir, 'invalid-number.html');
+      fs.writeFileSync(htmlFile, explained(input, '--html'));
+      await tab.open('file://' + htmlFile);
+      const marked = await tab.value(`({
+        mark: document.getElementById('failing').textContent,
+        line: document.getElementById('failing').previousSibling.previousSibling.textContent,
+        summary: document.getElementById('summary').innerText,
+        picture: document.getElementById('picture') === null })`);
+      check('invalid number: the failing number is marked on its line',
+        marked.mark === '3.0' && marked.line === '4', JSON.stringify(marked));
+      check('invalid number: the summary names the error', marked.summary.includes('error 106'));
+      check('invalid number: no picture without a network', marked.picture);
+      check('invalid number: no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+      await tab.screenshot(path.join(outDir, 'invalid-number.png'));
+    }
+
+    // Networks of 203 vertices: drawn, stepped through, their draw times measured.
+    for (const shape of ['clique-of-dead-ends', 'dense-layers']) {
+      const input = path.join(outDir, shape + '.in');
+      fs.writeFileSync(input, execFileSync(generator, [shape], { maxBuffer: 1 << 28 }));
+      const htmlFile = path.join(outDir, shape + '.html');
+      fs.writeFileSync(htmlFile, explained(input, '--html'));
+      const account = JSON.parse(explained(input, '--json'));
+      const vertices = account.network.sink_node + 1;
+      const { loadTime, drawnAfter } = await checkSolvedPage(tab, shape, htmlFile, account,
+        { everyStep: shape === 'dense-layers', screenshot: true });
+      check(shape + ': every vertex drawn', await tab.value(
+        'document.querySelectorAll("#vertices .vertex").length') === vertices);
+      const arcs = account.network.arcs.filter(([a, b]) => a !== b && a < vertices && b < vertices);
+      const drawAll = await tab.value(`(async () => {
+        const box = document.getElementById('all-arcs');
+        const start = performance.now();
+        if (!box.checked) { box.click(); }
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        return { ms: performance.now() - start, drawn: document.querySelectorAll('#arcs path').length };
+      })()`);
+      check(shape + ': all arcs drawn when asked for', drawAll.drawn === arcs.length,
+        drawAll.drawn + ' of ' + arcs.length);
+      check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+      await tab.screenshot(path.join(outDir, shape + '-all-arcs.png'), '#caption');
+      console.log('# ' + shape + ': ' + vertices + ' vertices, ' + arcs.length + ' arcs, ' +
+        fs.statSync(htmlFile).size + ' bytes: loaded in ' + loadTime + ' ms, drawn ' +
+        drawnAfter + ' ms after the navigation began; all arcs drawn in ' +
+        drawAll.ms.toFixed(0) + ' ms');
+    }
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log('# screenshots in ' + outDir);
+  console.log(passed + ' passed, ' + failed + ' failed');
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.log('not ok - ' + error.stack);
+  console.log(passed + ' passed, ' + (failed + 1) + ' failed');
+  process.exit(1);
+});
