@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -171,19 +172,33 @@ void WriteDot(std::ostream& out, const Account& account, std::int64_t passNumber
       out << " (" << Range(*pass) << " alike)";
     }
     if (pass->reachedSink) {
-      out << ": the route " << RouteText(pass->route) << " books " << pass->bottleneck
-          << "; the flows after it.\\l";
-      if (pass->setBy != 0) {
-        out << "Double frame: node " << pass->setBy - 1 << " set the bottleneck "
-            << pass->bottleneck << ". ";
-      }
-      out << "Blue: the route's steps along an arc. Dashed orange: a step back against an "
-             "arc, the arrow in the step's direction.\\l";
+      out << ": the route " << RouteText(pass->route, 2 * FoldedLength) << " books "
+          << pass->bottleneck << "; the flows after it.\\l"
+          << "Blue: the route's steps along an arc.\\l";
     } else {
       out << ": no route to the sink; the flows after it.\\l";
     }
-    out << "Dashed frame: a dead end the pass entered. Grey: full. Orange fill: over its "
-           "capacity.\\l";
+    // The other marks, each where it is drawn.
+    if (std::ranges::any_of(pass->route, [](const RouteStep& step) { return !step.forward; })) {
+      out << "Dashed orange: a step back against an arc, its arrow in the step's direction.\\l";
+    }
+    if (pass->setBy != 0) {
+      out << "Double frame: node " << pass->setBy - 1 << " set the bottleneck " << pass->bottleneck
+          << ".\\l";
+    }
+    if (!velk::IsEmpty(deadEnds)) {
+      out << "Dashed frame: a dead end the pass entered.\\l";
+    }
+    bool full = false;
+    bool over = false;
+    for (Vertex v = 1; v <= network.sink; ++v) {
+      full = full || flow[v] == network.capacity[v];
+      over = over || flow[v] > network.capacity[v];
+    }
+    if (full || over) {
+      out << (full ? "Grey: full. " : "") << (over ? "Orange fill: over its capacity." : "")
+          << "\\l";
+    }
   }
   if (network.sink == 2) {
     out << "The network has no vertex but the source and the sink.\\l";

@@ -40,9 +40,12 @@ function same(a, b) {
   return JSON.stringify(a) === JSON.stringify(b);
 }
 
-// velk-explain's output for an input file.
+// velk-explain's output for an input file, named from the examples' parent folder on (as
+// a reader in the source tree names it: examples/chain/velk.in).
 function explained(input, ...options) {
-  return execFileSync(explain, [...options, input], { maxBuffer: 1 << 28 }).toString('utf8');
+  const from = path.dirname(examplesDir);
+  return execFileSync(explain, [...options, path.relative(from, input)],
+    { cwd: from, maxBuffer: 1 << 28 }).toString('utf8');
 }
 
 // The flows after each distinct pass, booked from the routes as the search books them: the
