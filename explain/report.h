@@ -15,7 +15,8 @@ inline constexpr std::size_t FoldedLength = 12;
 // flows; full shows every list unfolded.
 void WriteText(std::ostream& out, const Account& account, const std::string& path, bool full);
 // The same account as one JSON object, for programs; the man page lists its members.
-void WriteJson(std::ostream& out, const Account& account);
+// withFlags false leaves the flags out (the page lists them in its own words).
+void WriteJson(std::ostream& out, const Account& account, bool withFlags = true);
 // Raised whenever a member of the JSON changes its meaning or goes; new members leave it.
 inline constexpr int JsonSchemaVersion = 1;
 

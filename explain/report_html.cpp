@@ -522,11 +522,12 @@ void WriteInputAsRead(std::ostream& out, const Account& account) {
   out << "</section>\n";
 }
 
-// The account for the script, in a <script> element: "<" only ever stands inside a JSON
-// string, where \u003c means the same and cannot end the element.
+// The account for the script, less the flags it does not read, in a <script> element: "<"
+// only ever stands inside a JSON string, where \u003c means the same and cannot end the
+// element.
 void WriteAccount(std::ostream& out, const Account& account) {
   std::ostringstream json;
-  WriteJson(json, account);
+  WriteJson(json, account, false);
   std::string text = json.str();
   std::string safe;
   safe.reserve(text.size());

@@ -157,7 +157,7 @@ void WritePasses(std::ostream& out, const Account& account) {
 
 } // namespace
 
-void WriteJson(std::ostream& out, const Account& account) {
+void WriteJson(std::ostream& out, const Account& account, bool withFlags) {
   out << "{\"schema_version\": " << JsonSchemaVersion << ",\n \"result\": ";
   WriteOptional(out, account.result);
   out << ",\n \"failure\": ";
@@ -175,8 +175,10 @@ void WriteJson(std::ostream& out, const Account& account) {
   } else {
     out << "null";
   }
-  out << ",\n \"flags\": ";
-  WriteFlags(out, account);
+  if (withFlags) {
+    out << ",\n \"flags\": ";
+    WriteFlags(out, account);
+  }
   out << ",\n \"differences\": ";
   WriteDifferences(out, account);
   out << ",\n \"pass_count\": " << account.passCount << ",\n \"passes\": ";

@@ -146,7 +146,9 @@ async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
   check(name + ': the page asks for nothing beyond itself',
     tab.requests.every((url) => url === 'file://' + htmlFile), JSON.stringify(tab.requests));
   const embedded = await tab.value('JSON.parse(document.getElementById("account").textContent)');
-  check(name + ': the page holds the account that --json writes', same(embedded, account));
+  const { flags, ...withoutFlags } = account;
+  check(name + ': the page holds the account that --json writes, less its flags',
+    same(embedded, withoutFlags) && flags !== undefined && embedded.flags === undefined);
   const box = await tab.value('[Number(document.getElementById("picture").dataset.boxWidth), ' +
     'Number(document.getElementById("picture").dataset.boxHeight)]');
   const flowsAfter = bookedFlows(account);
