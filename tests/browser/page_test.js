@@ -324,6 +324,14 @@ async function main() {
         { everyStep: shape === 'dense-layers', screenshot: true });
       check(shape + ': every vertex drawn', await tab.value(
         'document.querySelectorAll("#vertices .vertex").length') === vertices);
+      const widths = '(() => { const p = document.getElementById("picture"); ' +
+        'return [p.getBoundingClientRect().width, p.parentElement.clientWidth]; })()';
+      const [wide, room] = await tab.value(widths);
+      await tab.click('#fit');
+      const [fitted, roomAfter] = await tab.value(widths);
+      check(shape + ': wider than the window, the picture fits it when asked',
+        wide > room && fitted <= roomAfter + 1, JSON.stringify([wide, room, fitted, roomAfter]));
+      await tab.click('#fit');
       const arcs = account.network.arcs.filter(([a, b]) => a !== b && a < vertices && b < vertices);
       const drawAll = await tab.value(`(async () => {
         const box = document.getElementById('all-arcs');
