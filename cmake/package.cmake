@@ -27,6 +27,9 @@ else()
   set(CPACK_VELK_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
 endif()
 set(CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_debian_only.cmake)
+if(VELK_CROSS_DEBIAN_ARCH) # a cross build's toolchain names its target's architecture
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELK_CROSS_DEBIAN_ARCH})
+endif()
 
 find_program(VELK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VELK_DPKG_SHLIBDEPS)

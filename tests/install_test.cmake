@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix, then solves an example with the installed program.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR=, -DMAN_SUFFIX= (how the installed man
-# pages end: .1.gz, or .1 where gzip was missing), and -DEXPLAIN=ON where velk-explain is
+# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DEMULATOR=, -DMAN_SUFFIX= (how the
+# installed man pages end: .1.gz, or .1 where gzip was missing), and -DEXPLAIN=ON where velk-explain is
 # built: it is installed beside velk and explains the example; else its manual is left out.
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -22,7 +22,7 @@ if(EXPLAIN)
       message(FATAL_ERROR "${installed} is not installed")
     endif()
   endforeach()
-  execute_process(COMMAND ${WORK_DIR}/prefix/bin/velk-explain --json WORKING_DIRECTORY ${WORK_DIR}/run
+  execute_process(COMMAND ${velk_emulator} ${WORK_DIR}/prefix/bin/velk-explain --json WORKING_DIRECTORY ${WORK_DIR}/run
                   RESULT_VARIABLE status OUTPUT_VARIABLE output)
   string(STRIP "${expected}" number)
   if(NOT status EQUAL 0 OR NOT output MATCHES "^{\"result\": ${number},")

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,10 @@ protected:
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
     std::vector<std::string> words = prefix;
+    std::istringstream emulator(VELK_EMULATOR);
+    for (std::string word; emulator >> word;) {
+      words.push_back(word);
+    }
     words.emplace_back(VELK_PROGRAM);
     const pid_t child = fork();
     if (child == 0) {
@@ -134,7 +139,12 @@ protected:
 
   // Runs the program from a shell that first runs `command`.
   static std::vector<std::string> After(const std::string& command) {
-    return {"sh", "-c", command + "; exec \"$0\""};
+    return {"sh", "-c", command + "; exec \"$0\" \"$@\""};
+  }
+
+  // Whether the program runs under an emulator: its stack is then the emulator's.
+  static bool Emulated() {
+    return std::string_view(VELK_EMULATOR).find_first_not_of(' ') != std::string_view::npos;
   }
 
   static const std::vector<std::string>& AsNobody() {
@@ -364,6 +374,9 @@ TEST_F(ProgramTest, TheDeepestSearchNeedsLittleStack) {
   if (!Found("prlimit")) {
     GTEST_SKIP() << "prlimit is not installed";
   }
+  if (Emulated()) {
+    GTEST_SKIP() << "the emulator gives the program a stack of its own, whatever the limit";
+  }
   std::string chain = "1 199 1";
   for (int middle = 0; middle < 199; ++middle) {
     chain += " 30000";
@@ -520,7 +533,7 @@ TEST_F(ProgramTest, InterruptIgnoredAtTheStartStaysIgnored) {
   ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
   int output = -1;
   // A background job of a script starts with the interrupt ignored.
-  const pid_t child = Start(output, {"sh", "-c", "trap '' INT; exec \"$0\""});
+  const pid_t child = Start(output, {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
   if (!WaitsIn(child, "partner")) {
     kill(child, SIGKILL);
     Finish(child, output);
@@ -601,7 +614,7 @@ TEST_F(ProgramTest, ClosedStandardStreamsAreNeverFilesOfTheRun) {
   }
   // A close that fails and keeps the descriptor: the report line must not reach velk.out.
   const Outcome outcome = Run({"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.out", "-e",
-                               "inject=close:error=EIO", "sh", "-c", "exec \"$0\" >&-"});
+                               "inject=close:error=EIO", "sh", "-c", "exec \"$0\" \"$@\" >&-"});
   EXPECT_EQ(outcome.status, 160);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
 }
