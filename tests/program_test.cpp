@@ -194,6 +194,51 @@ TEST_F(ProgramTest, SolvesEveryExample) {
   EXPECT_GE(examples, 9);
 }
 
+// The generator's inputs (bench/): the hardest ones for the search and those of the
+// benchmark, 20 MB of numbers among them. Each row is the velk.out that the x86-64 build
+// writes; a build for any processor, little- or big-endian, with or without the reader's
+// windows, must write the same bytes.
+TEST_F(ProgramTest, GeneratedInputsGiveTheResultsOfTheX86Build) {
+  const struct {
+    const char* name;
+    const char* result;
+  } rows[] = {
+      {"many-numbers", "1061\r\n"},      {"clique-of-dead-ends", "30000\r\n"},
+      {"dense-dead-ends", "30000\r\n"},  {"routes-one-by-one", "29898\r\n"},
+      {"dead-ends", "30000\r\n"},        {"arc-into-source", "30001\r\n"},
+      {"dead-end-clique", "30000\r\n"},  {"parallel-routes", "29850\r\n"},
+      {"arcs-into-source", "30000\r\n"}, {"dense-layers", "30000\r\n"},
+      {"parallel-fill", "29898\r\n"},    {"dead-pairs", "30000\r\n"},
+      {"chain-behind", "30000\r\n"},     {"dead-end-bottleneck", "30000\r\n"},
+      {"shifting-routes", "30000\r\n"},
+  };
+  const std::string generate = std::string(VELK_EMULATOR) + " " + VELK_GENERATE;
+  // Without a name, the generator lists its inputs, one a line, each name before its shape.
+  std::vector<std::string> listed;
+  FILE* const list = popen(generate.c_str(), "r");
+  ASSERT_NE(list, nullptr);
+  for (char line[256]; std::fgets(line, sizeof line, list) != nullptr;) {
+    std::istringstream words(line);
+    words >> listed.emplace_back();
+  }
+  ASSERT_EQ(pclose(list), 0);
+  std::vector<std::string> recorded;
+  for (const auto& row : rows) {
+    recorded.emplace_back(row.name);
+  }
+  EXPECT_EQ(listed, recorded) << "every input of the generator has its row here";
+
+  for (const auto& row : rows) {
+    fs::remove_all(dir / "velk.out");
+    const std::string write = generate + " " + row.name + " > '" + (dir / "velk.in").string() + "'";
+    ASSERT_EQ(std::system(write.c_str()), 0) << row.name;
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.status, 0) << row.name;
+    EXPECT_EQ(outcome.standardOutput, "") << row.name;
+    EXPECT_EQ(ReadFile(dir / "velk.out"), std::string(row.result)) << row.name;
+  }
+}
+
 // Every form a number text may take, each writing the same value.
 enum class Form { Decimal, LeadingZeros, Hexadecimal, Signed, Wrapped, Mixed };
 constexpr Form Forms[] = {Form::Decimal, Form::LeadingZeros, Form::Hexadecimal,
