@@ -32,7 +32,11 @@ if(VELK_CROSS_DEBIAN_ARCH) # a cross build's toolchain names its target's archit
 endif()
 
 find_program(VELK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VELK_DPKG_SHLIBDEPS)
+if(WIN32)
+  # For Windows a .zip: the programs, the README, the manual pages as text, the copyright file.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+elseif(VELK_DPKG_SHLIBDEPS)
   set(CPACK_GENERATOR DEB TGZ)
 else()
   message(STATUS "dpkg-shlibdeps not found (dpkg-dev): cpack makes the .tar.gz only")
