@@ -25,6 +25,13 @@ if(velk_link STREQUAL "dynamic")
   set(CPACK_VELK_LINTIAN_OVERRIDES "")
 else()
   set(CPACK_VELK_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
+  if(CMAKE_CROSSCOMPILING AND TARGET velk-explain)
+    # A cross build links velk-explain statically as well (explain/CMakeLists.txt).
+    file(READ ${CPACK_VELK_LINTIAN_OVERRIDES} overrides)
+    string(APPEND overrides "velk: statically-linked-binary [usr/bin/velk-explain]\n")
+    set(CPACK_VELK_LINTIAN_OVERRIDES ${CMAKE_BINARY_DIR}/lintian-overrides)
+    file(WRITE ${CPACK_VELK_LINTIAN_OVERRIDES} "${overrides}")
+  endif()
 endif()
 set(CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_debian_only.cmake)
 if(VELK_CROSS_DEBIAN_ARCH) # a cross build's toolchain names its target's architecture
