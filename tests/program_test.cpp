@@ -206,6 +206,8 @@ TEST_F(ProgramTest, GeneratedInputsGiveTheResultsOfTheX86Build) {
       {"many-numbers", "1061\r\n"},      {"clique-of-dead-ends", "30000\r\n"},
       {"dense-dead-ends", "30000\r\n"},  {"routes-one-by-one", "29898\r\n"},
       {"dead-ends", "30000\r\n"},        {"arc-into-source", "30001\r\n"},
+      {"decimal-lists", "30000\r\n"},    {"mixed-forms", "30000\r\n"},
+      {"long-texts", "30000\r\n"},       {"long-texts-20mb", "30000\r\n"},
       {"dead-end-clique", "30000\r\n"},  {"parallel-routes", "29850\r\n"},
       {"arcs-into-source", "30000\r\n"}, {"dense-layers", "30000\r\n"},
       {"parallel-fill", "29898\r\n"},    {"dead-pairs", "30000\r\n"},

@@ -135,6 +135,8 @@ TEST_F(WindowsProgramTest, GeneratedInputsGiveTheResultsOfTheLinuxBuild) {
       {L"many-numbers", "1061\r\n"},      {L"clique-of-dead-ends", "30000\r\n"},
       {L"dense-dead-ends", "30000\r\n"},  {L"routes-one-by-one", "29898\r\n"},
       {L"dead-ends", "30000\r\n"},        {L"arc-into-source", "30001\r\n"},
+      {L"decimal-lists", "30000\r\n"},    {L"mixed-forms", "30000\r\n"},
+      {L"long-texts", "30000\r\n"},       {L"long-texts-20mb", "30000\r\n"},
       {L"dead-end-clique", "30000\r\n"},  {L"parallel-routes", "29850\r\n"},
       {L"arcs-into-source", "30000\r\n"}, {L"dense-layers", "30000\r\n"},
       {L"parallel-fill", "29898\r\n"},    {L"dead-pairs", "30000\r\n"},
