@@ -11,7 +11,7 @@ int main() {
   platform::TakeOverSignals();
   static velk::Run run;
   velk::StartUp(
-      run, {&platform::posixCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});
+      run, {&platform::systemCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});
   velk::RunUntilStopped(run, [] {
     velk::CheckStackRoom(run, 0, velk::EntryCalls, velk::place::Entry);
     run.LoadNetwork();

@@ -18,7 +18,7 @@ namespace {
 
 void Load(velk::Run& run, const support::HardInput& input) {
   std::ofstream("velk.in", std::ios::binary) << support::InputText(input.numbers());
-  velk::StartUp(run, {&platform::posixCalls, nullptr, platform::CurrentFolder, nullptr});
+  velk::StartUp(run, {&platform::systemCalls, nullptr, platform::CurrentFolder, nullptr});
   velk::RunUntilStopped(run, [&run] { run.LoadNetwork(); });
 }
 

@@ -1,8 +1,14 @@
+# The platform layer of the system the build is for: one file for each.
+if(WIN32)
+  set(velk_system_source platform/windows.cpp)
+else()
+  set(velk_system_source platform/posix.cpp)
+endif()
 # The program's code but its main, relative to the source folder: the library that velk,
 # its tests and the fuzz target are built from.
 set(VELK_CORE_SOURCES
   platform/error_number.cpp
-  platform/posix.cpp
+  ${velk_system_source}
   platform/memory.cpp
   textio/text_file.cpp
   textio/read_number.cpp

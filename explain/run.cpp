@@ -292,7 +292,7 @@ LineColumn Locate(const Account& account, std::uint64_t offset) {
 }
 
 platform::System FilesOfThisProcess() {
-  return {&platform::posixCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()};
+  return {&platform::systemCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()};
 }
 
 Account Explain(const std::string& path, const platform::System& beneath) {

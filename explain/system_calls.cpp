@@ -55,7 +55,14 @@ int DescriptorFlags(void* context, int handle) {
   return system.beneath.calls->descriptorFlags(system.beneath.context, handle);
 }
 
-const platform::SystemCalls watchedCalls = {Open, Read, Write, Close, Claim, DescriptorFlags};
+// The errors are those of the files beneath.
+std::int16_t ErrorNumber(void* context, platform::Operation operation, int error) {
+  const WatchedSystem& system = Watched(context);
+  return system.beneath.calls->errorNumber(system.beneath.context, operation, error);
+}
+
+const platform::SystemCalls watchedCalls = {Open,       Read, Write, Close, Claim, DescriptorFlags,
+                                            ErrorNumber};
 
 } // namespace
 

@@ -35,12 +35,16 @@ constexpr Translation translations[] = {
     {EPERM, AtOpen | AtCreate | AtRead | AtFolder, failure::AccessDenied},
     {EISDIR, AtOpen | AtCreate | AtRead, failure::AccessDenied},
     {ENOSPC, AtCreate | AtWrite | AtClose, failure::DiskFull},
+#ifdef EDQUOT // not in the C library of Windows, whose calls report no errno values
     {EDQUOT, AtCreate | AtWrite | AtClose, failure::DiskFull},
+#endif
     {EFBIG, AtCreate | AtWrite | AtClose, failure::DiskFull},
     {EROFS, AtCreate | AtWrite | AtClose, failure::WriteProtected},
     {ENXIO, AtOpen | AtCreate, failure::DriveNotReady},
     {ENODEV, AtOpen | AtCreate, failure::DriveNotReady},
+#ifdef ENOMEDIUM
     {ENOMEDIUM, AtOpen | AtCreate, failure::DriveNotReady},
+#endif
     {EIO, AtCreate | AtWrite | AtClose, failure::WriteFault},
     {EIO, AtOpen | AtRead, failure::ReadFault},
 };
@@ -48,6 +52,9 @@ constexpr Translation translations[] = {
 } // namespace
 
 std::int16_t ErrorNumber(Operation operation, int error) {
+  if (error == EINTR) {
+    return CutShort;
+  }
   for (const Translation& translation : translations) {
     if (translation.error == error && (translation.operations & Bit(operation)) != 0) {
       return translation.number;

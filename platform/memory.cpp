@@ -51,6 +51,6 @@ int DescriptorFlags(void* /*context*/, int /*handle*/) {
 
 } // namespace
 
-const SystemCalls memoryCalls = {Open, Read, Write, Close, Claim, DescriptorFlags};
+const SystemCalls memoryCalls = {Open, Read, Write, Close, Claim, DescriptorFlags, ErrnoNumber};
 
 } // namespace platform

@@ -14,9 +14,16 @@ namespace platform {
 // the request was already made. No failure number is negative.
 inline constexpr std::int16_t Interrupted = -1;
 
+enum class Operation : std::uint8_t { Open, Create, Read, Write, Close, Folder };
+
+// What errorNumber answers for a call that a signal or the user's interrupt cut short: the
+// call is made again, unless the stop is requested.
+inline constexpr std::int16_t CutShort = -2;
+
 // The system calls beneath this layer, each handed the context of the system it belongs to.
 // The real ones take no context; velk-explain, the in-memory run and the tests put tables of
-// their own in place of them, per run.
+// their own in place of them, per run. A call that fails returns -1 and leaves its error in
+// errno: an errno value, or, in the real table of Windows, the system's own code.
 struct SystemCalls {
   int (*open)(void* context, int folder, const char* path, int flags, mode_t mode);
   ssize_t (*read)(void* context, int handle, void* bytes, std::size_t count);
@@ -27,9 +34,13 @@ struct SystemCalls {
   // once *stop is set.
   int (*claim)(void* context, int handle, const int* stop);
   int (*descriptorFlags)(void* context, int handle); // fcntl F_GETFD: -1 with EBADF when not open
+  // The failure number of an error that these calls left at the operation, or CutShort;
+  // ErrnoNumber for every table whose errors are errno values.
+  std::int16_t (*errorNumber)(void* context, Operation operation, int error);
 };
 
-extern const SystemCalls posixCalls;
+// This system's own calls (posix.cpp, windows.cpp).
+extern const SystemCalls systemCalls;
 
 // Where one run's files are: the calls that reach them, the folder their names are taken in
 // (a directory handle, or CurrentFolder), and the caller's stop request (may be null; any
@@ -61,10 +72,12 @@ inline bool StopRequested(const System& system) {
   return __atomic_load_n(system.stop, __ATOMIC_RELAXED) != 0;
 }
 
-enum class Operation : std::uint8_t { Open, Create, Read, Write, Close, Folder };
-
-// The failure number for an errno value reported by the given operation.
+// The failure number for an errno value reported by the given operation; CutShort for EINTR.
 std::int16_t ErrorNumber(Operation operation, int error);
+// ErrorNumber as the member of a table.
+inline std::int16_t ErrnoNumber(void* /*context*/, Operation operation, int error) {
+  return ErrorNumber(operation, error);
+}
 
 // The handle is set only when the result is 0.
 std::int16_t OpenExisting(const System& system, const char* name, int& handle);
@@ -89,7 +102,7 @@ std::int16_t OpenFolder(const System& system, const char* path, int& handle);
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file of
 // a run can become one of them and a report line only ever goes to standard output.
-void KeepStandardStreamsOpen(const SystemCalls& calls = posixCalls);
+void KeepStandardStreamsOpen(const SystemCalls& calls = systemCalls);
 // Ignores the signals that file operations raise (SIGPIPE, SIGXFSZ), so that they fail with
 // an errno instead, and takes the user's interrupt (SIGINT) over: from now on it only sets
 // the flag that InterruptFlag returns, which the process's runs take as their stop. A SIGINT

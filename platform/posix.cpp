@@ -76,8 +76,9 @@ std::int16_t Attempt(const System& system, Call call, Operation operation, Resul
     if (result >= 0) {
       return 0;
     }
-    if (errno != EINTR) {
-      return ErrorNumber(operation, errno);
+    const std::int16_t number = system.calls->errorNumber(system.context, operation, errno);
+    if (number != CutShort) {
+      return number;
     }
     if (StopRequested(system)) {
       return Interrupted;
@@ -101,8 +102,9 @@ std::int16_t Open(const System& system, const char* name, int flags, Operation o
 
 } // namespace
 
-const SystemCalls posixCalls = {SystemOpen,  SystemRead,  SystemWrite,
-                                SystemClose, SystemClaim, SystemDescriptorFlags};
+const SystemCalls systemCalls = {SystemOpen,  SystemRead,  SystemWrite,
+                                 SystemClose, SystemClaim, SystemDescriptorFlags,
+                                 ErrnoNumber};
 
 std::int16_t OpenExisting(const System& system, const char* name, int& handle) {
   return Open(system, name, O_RDONLY | O_CLOEXEC, Operation::Open, handle);
@@ -158,10 +160,11 @@ std::int16_t WriteBlock(const System& system, int handle, const std::uint8_t* by
 
 std::int16_t CloseHandle(const System& system, int handle) {
   // The handle is released even when a signal cuts the close short, so it is never repeated.
-  if (system.calls->close(system.context, handle) == 0 || errno == EINTR) {
+  if (system.calls->close(system.context, handle) == 0) {
     return 0;
   }
-  return ErrorNumber(Operation::Close, errno);
+  const std::int16_t number = system.calls->errorNumber(system.context, Operation::Close, errno);
+  return number == CutShort ? 0 : number;
 }
 
 std::int16_t OpenFolder(const System& system, const char* path, int& handle) {

@@ -37,7 +37,7 @@ Outcome Solver::Solve(std::string_view input, const int* stop) {
 }
 
 Outcome Solver::SolveFolder(const char* folder, const int* stop) {
-  RunProgramInFolder(state->run, {&platform::posixCalls, nullptr, platform::CurrentFolder, stop},
+  RunProgramInFolder(state->run, {&platform::systemCalls, nullptr, platform::CurrentFolder, stop},
                      folder);
   return OutcomeOf(state->run);
 }

@@ -10,7 +10,7 @@ int main() {
   platform::TakeOverSignals();
   static velk::Run run; // zero before the run, as every variable of the program starts
   velk::RunProgram(
-      run, {&platform::posixCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});
+      run, {&platform::systemCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});
   platform::GiveBackInterrupt();
   if (run.reportLine[0] != '\0') {
     platform::WriteStandardOutput(run.reportLine, velk::ReportLength);

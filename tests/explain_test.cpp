@@ -2,8 +2,10 @@
 // maximum flow, and output that Graphviz and a JSON parser accept.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -86,7 +88,7 @@ std::vector<fs::path> Examples() {
 TEST(ExplainTest, EndsAsVelkOnEveryExample) {
   for (const fs::path& example : Examples()) {
     const std::string input = ReadFile(example / "velk.in");
-    ExpectSameEnd(input, example.filename());
+    ExpectSameEnd(input, example.filename().string());
     EXPECT_EQ(std::to_string(*RunBoth(input).account.result) + "\r\n",
               ReadFile(example / "velk.out"))
         << example;
@@ -185,19 +187,28 @@ TEST(ExplainTest, LocatesANumberTextCutAfter32Bytes) {
 }
 
 TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
+#ifdef _WIN32
+  // Windows tells a missing folder on the path from a missing file, and opens no folder as a
+  // file.
+  constexpr int MissingFolder = 3;
+  constexpr velk::Place FolderRead = place::OpenInput;
+#else
+  constexpr int MissingFolder = 2;
+  constexpr velk::Place FolderRead = place::ReadCounts;
+#endif
   {
     const explain::Account missing = explain::Explain("/nonexistent-folder-of-velk/velk.in");
     ASSERT_TRUE(missing.failure);
-    EXPECT_EQ(missing.failure->number, 2);
-    EXPECT_EQ(missing.failure->report, ReportLine(2, place::OpenInput));
+    EXPECT_EQ(missing.failure->number, MissingFolder);
+    EXPECT_EQ(missing.failure->report, ReportLine(MissingFolder, place::OpenInput));
     EXPECT_NE(explain::MeaningOf(missing).find("does not exist"), std::string::npos);
     EXPECT_FALSE(missing.failure->at);
   }
   {
-    const explain::Account folder = explain::Explain(fs::temp_directory_path());
+    const explain::Account folder = explain::Explain(fs::temp_directory_path().string());
     ASSERT_TRUE(folder.failure);
     EXPECT_EQ(folder.failure->number, 5);
-    EXPECT_EQ(folder.failure->report, ReportLine(5, place::ReadCounts));
+    EXPECT_EQ(folder.failure->report, ReportLine(5, FolderRead));
   }
   fake::Installed fake;
   fake.system.files["some.in"] = "1 1 1 5 1 2 1 3\n"; // no read behind the last number
@@ -385,6 +396,7 @@ TEST(ExplainTest, FlagsWhatACarefulReaderWouldWantToSee) {
   EXPECT_TRUE(RunBoth("1 1 1 5 1 2 1 3").account.flags.empty());
 }
 
+#ifndef _WIN32
 std::string Written(const explain::Account& account, bool dot) {
   std::ostringstream out;
   if (dot) {
@@ -465,9 +477,16 @@ TEST(ExplainTest, TheJsonParses) {
                                 "d[\"flows\"][3][\"flow\"] == 12"),
                       Written(RunBoth("1 2 1 3 10 2 2 3 0 1 4").account, false)));
 }
+#else
+TEST(ExplainTest, ToolsAndTheBuiltProgram) {
+  GTEST_SKIP() << "Graphviz, python3 and the built velk-explain are started through a POSIX "
+                  "shell, which Windows does not have";
+}
+#endif
 
 } // namespace
 
+#ifndef _WIN32
 // The built program, in a fresh folder.
 class ExplainProgramTest : public testing::Test {
 protected:
@@ -520,3 +539,4 @@ TEST_F(ExplainProgramTest, RefusesWhatItDoesNotUnderstand) {
   EXPECT_EQ(Run("--json --dot").second, 2);
   EXPECT_NE(Run("--help").first.find("usage: velk-explain"), std::string::npos);
 }
+#endif

@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix, then solves an example with the installed program.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR=, -DMAN_SUFFIX= (how the installed man
-# pages end: .1.gz, or .1 where gzip was missing), and -DEXPLAIN=ON where velk-explain is
+# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DEMULATOR=, -DMAN_SUFFIX= (how the
+# installed man pages end: .1.gz, or .1 where gzip was missing), and -DEXPLAIN=ON where velk-explain is
 # built: it is installed beside velk and explains the example; else its manual is left out.
+# -DEXE= is the programs' suffix (.exe on Windows).
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
@@ -9,20 +10,20 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(failed)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(installed bin/velk share/man/man1/velk${MAN_SUFFIX})
+foreach(installed bin/velk${EXE} share/man/man1/velk${MAN_SUFFIX})
   if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
     message(FATAL_ERROR "${installed} is not installed")
   endif()
 endforeach()
-velk_expect_solves(${WORK_DIR}/prefix/bin/velk installed)
+velk_expect_solves(${WORK_DIR}/prefix/bin/velk${EXE} installed)
 if(EXPLAIN)
   file(READ ${EXAMPLE_DIR}/velk.out expected)
-  foreach(installed bin/velk-explain share/man/man1/velk-explain${MAN_SUFFIX})
+  foreach(installed bin/velk-explain${EXE} share/man/man1/velk-explain${MAN_SUFFIX})
     if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
       message(FATAL_ERROR "${installed} is not installed")
     endif()
   endforeach()
-  execute_process(COMMAND ${WORK_DIR}/prefix/bin/velk-explain --json WORKING_DIRECTORY ${WORK_DIR}/run
+  execute_process(COMMAND ${velk_emulator} ${WORK_DIR}/prefix/bin/velk-explain${EXE} --json WORKING_DIRECTORY ${WORK_DIR}/run
                   RESULT_VARIABLE status OUTPUT_VARIABLE output)
   string(STRIP "${expected}" number)
   if(NOT status EQUAL 0 OR NOT output MATCHES "^{\"schema_version\": [0-9]+,[ \n]+\"result\": ${number},")

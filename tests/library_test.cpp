@@ -202,10 +202,10 @@ struct Gate {
 
 int GatedOpen(void* context, int folder, const char* path, int flags, mode_t mode) {
   (void)context;
-  return platform::posixCalls.open(nullptr, folder, path, flags, mode);
+  return platform::systemCalls.open(nullptr, folder, path, flags, mode);
 }
 ssize_t GatedRead(void* /*context*/, int handle, void* bytes, std::size_t count) {
-  return platform::posixCalls.read(nullptr, handle, bytes, count);
+  return platform::systemCalls.read(nullptr, handle, bytes, count);
 }
 ssize_t GatedWrite(void* context, int handle, const void* bytes, std::size_t count) {
   const Gate& gate = *static_cast<Gate*>(context);
@@ -215,23 +215,26 @@ ssize_t GatedWrite(void* context, int handle, const void* bytes, std::size_t cou
   if (gate.holdWrite) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the other one waits
   }
-  return platform::posixCalls.write(nullptr, handle, bytes, count);
+  return platform::systemCalls.write(nullptr, handle, bytes, count);
 }
 int GatedClose(void* /*context*/, int handle) {
-  return platform::posixCalls.close(nullptr, handle);
+  return platform::systemCalls.close(nullptr, handle);
 }
 int GatedClaim(void* context, int handle, const int* stop) {
   Gate& gate = *static_cast<Gate*>(context);
   gate.waiting = true;
-  const int result = platform::posixCalls.claim(nullptr, handle, stop);
+  const int result = platform::systemCalls.claim(nullptr, handle, stop);
   gate.claimed = true;
   return result;
 }
 int GatedFlags(void* /*context*/, int handle) {
-  return platform::posixCalls.descriptorFlags(nullptr, handle);
+  return platform::systemCalls.descriptorFlags(nullptr, handle);
 }
-const platform::SystemCalls gatedCalls = {GatedOpen,  GatedRead,  GatedWrite,
-                                          GatedClose, GatedClaim, GatedFlags};
+std::int16_t GatedErrorNumber(void* /*context*/, platform::Operation operation, int error) {
+  return platform::systemCalls.errorNumber(nullptr, operation, error);
+}
+const platform::SystemCalls gatedCalls = {GatedOpen,  GatedRead,  GatedWrite,      GatedClose,
+                                          GatedClaim, GatedFlags, GatedErrorNumber};
 
 // Two runs of one process in one folder, as two threads: the first one's write held back
 // until the second, started with another velk.in, asks for velk.out. The second waits for

@@ -8,8 +8,11 @@ function(velk_make_deb deb)
   if(failed)
     message(FATAL_ERROR "cpack failed:\n${output}")
   endif()
-  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(arch "${ARCH}") # a cross build's architecture, else this machine's
+  if(arch STREQUAL "")
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
   set(made ${WORK_DIR}/velk_${VERSION}_${arch}.deb)
   if(NOT EXISTS ${made})
     file(GLOB debs ${WORK_DIR}/*.deb)

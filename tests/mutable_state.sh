@@ -6,7 +6,7 @@ set -euo pipefail
 # The process's: the interrupt flag and the handling it replaced; the reader's choice of
 # processor build. The tables of system calls are constant (relocated, so nm shows them as
 # data).
-allowed='^(velk::reading::windowKind|platform::\(anonymous namespace\)::(interruptFlag|previousInterrupt|interruptTakenOver)|platform::(posixCalls|memoryCalls))$'
+allowed='^(velk::reading::windowKind|platform::\(anonymous namespace\)::(interruptFlag|previousInterrupt|interruptTakenOver)|platform::(systemCalls|memoryCalls))$'
 if ! command -v nm >/dev/null; then
   echo "skipped: nm is not installed"
   exit 0

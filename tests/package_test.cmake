@@ -1,7 +1,8 @@
 # Makes the Debian package of the build, unpacks it into a scratch root, checks its fields and
 # that its man page and changelog name the project's version, and solves an example with the
 # velk it holds. Skipped, with a line that says why, without the Debian tools.
-# Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION=
+# Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=, and
+# -DARCH= where the package is for another architecture than this machine's.
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake)
 find_program(DPKG_DEB dpkg-deb)
@@ -14,8 +15,11 @@ endif()
 find_program(GZIP gzip REQUIRED)
 
 velk_make_deb(deb)
-execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE arch
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(arch "${ARCH}")
+if(arch STREQUAL "")
+  execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
 foreach(field Package Version Architecture Maintainer Description)
   execute_process(COMMAND ${DPKG_DEB} --field ${deb} ${field} OUTPUT_VARIABLE ${field}
                   OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -59,6 +59,10 @@ TEST(ErrorNumberTest, EveryRowOfTheTable) {
       {EIO, Operation::Close, 160},
       {EIO, Operation::Open, 161},
       {EIO, Operation::Read, 161},
+      // A call that a signal cut short is made again, unless the stop is requested.
+      {EINTR, Operation::Open, platform::CutShort},
+      {EINTR, Operation::Read, platform::CutShort},
+      {EINTR, Operation::Close, platform::CutShort},
       // Any other errno, and the ones above where no row names them, pass through.
       {EBADF, Operation::Read, EBADF},
       {EPIPE, Operation::Write, EPIPE},

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,10 @@ protected:
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
     std::vector<std::string> words = prefix;
+    std::istringstream emulator(VELK_EMULATOR);
+    for (std::string word; emulator >> word;) {
+      words.push_back(word);
+    }
     words.emplace_back(VELK_PROGRAM);
     const pid_t child = fork();
     if (child == 0) {
@@ -134,7 +139,12 @@ protected:
 
   // Runs the program from a shell that first runs `command`.
   static std::vector<std::string> After(const std::string& command) {
-    return {"sh", "-c", command + "; exec \"$0\""};
+    return {"sh", "-c", command + "; exec \"$0\" \"$@\""};
+  }
+
+  // Whether the program runs under an emulator: its stack is then the emulator's.
+  static bool Emulated() {
+    return std::string_view(VELK_EMULATOR).find_first_not_of(' ') != std::string_view::npos;
   }
 
   static const std::vector<std::string>& AsNobody() {
@@ -182,6 +192,53 @@ TEST_F(ProgramTest, SolvesEveryExample) {
     EXPECT_EQ(ReadFile(dir / "velk.out"), ReadFile(example.path() / "velk.out")) << name;
   }
   EXPECT_GE(examples, 9);
+}
+
+// The generator's inputs (bench/): the hardest ones for the search and those of the
+// benchmark, 20 MB of numbers among them. Each row is the velk.out that the x86-64 build
+// writes; a build for any processor, little- or big-endian, with or without the reader's
+// windows, must write the same bytes.
+TEST_F(ProgramTest, GeneratedInputsGiveTheResultsOfTheX86Build) {
+  const struct {
+    const char* name;
+    const char* result;
+  } rows[] = {
+      {"many-numbers", "1061\r\n"},      {"clique-of-dead-ends", "30000\r\n"},
+      {"dense-dead-ends", "30000\r\n"},  {"routes-one-by-one", "29898\r\n"},
+      {"dead-ends", "30000\r\n"},        {"arc-into-source", "30001\r\n"},
+      {"decimal-lists", "30000\r\n"},    {"mixed-forms", "30000\r\n"},
+      {"long-texts", "30000\r\n"},       {"long-texts-20mb", "30000\r\n"},
+      {"dead-end-clique", "30000\r\n"},  {"parallel-routes", "29850\r\n"},
+      {"arcs-into-source", "30000\r\n"}, {"dense-layers", "30000\r\n"},
+      {"parallel-fill", "29898\r\n"},    {"dead-pairs", "30000\r\n"},
+      {"chain-behind", "30000\r\n"},     {"dead-end-bottleneck", "30000\r\n"},
+      {"shifting-routes", "30000\r\n"},
+  };
+  const std::string generate = std::string(VELK_EMULATOR) + " " + VELK_GENERATE;
+  // Without a name, the generator lists its inputs, one a line, each name before its shape.
+  std::vector<std::string> listed;
+  FILE* const list = popen(generate.c_str(), "r");
+  ASSERT_NE(list, nullptr);
+  for (char line[256]; std::fgets(line, sizeof line, list) != nullptr;) {
+    std::istringstream words(line);
+    words >> listed.emplace_back();
+  }
+  ASSERT_EQ(pclose(list), 0);
+  std::vector<std::string> recorded;
+  for (const auto& row : rows) {
+    recorded.emplace_back(row.name);
+  }
+  EXPECT_EQ(listed, recorded) << "every input of the generator has its row here";
+
+  for (const auto& row : rows) {
+    fs::remove_all(dir / "velk.out");
+    const std::string write = generate + " " + row.name + " > '" + (dir / "velk.in").string() + "'";
+    ASSERT_EQ(std::system(write.c_str()), 0) << row.name;
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.status, 0) << row.name;
+    EXPECT_EQ(outcome.standardOutput, "") << row.name;
+    EXPECT_EQ(ReadFile(dir / "velk.out"), std::string(row.result)) << row.name;
+  }
 }
 
 // Every form a number text may take, each writing the same value.
@@ -364,6 +421,9 @@ TEST_F(ProgramTest, TheDeepestSearchNeedsLittleStack) {
   if (!Found("prlimit")) {
     GTEST_SKIP() << "prlimit is not installed";
   }
+  if (Emulated()) {
+    GTEST_SKIP() << "the emulator gives the program a stack of its own, whatever the limit";
+  }
   std::string chain = "1 199 1";
   for (int middle = 0; middle < 199; ++middle) {
     chain += " 30000";
@@ -520,7 +580,7 @@ TEST_F(ProgramTest, InterruptIgnoredAtTheStartStaysIgnored) {
   ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
   int output = -1;
   // A background job of a script starts with the interrupt ignored.
-  const pid_t child = Start(output, {"sh", "-c", "trap '' INT; exec \"$0\""});
+  const pid_t child = Start(output, {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
   if (!WaitsIn(child, "partner")) {
     kill(child, SIGKILL);
     Finish(child, output);
@@ -601,7 +661,7 @@ TEST_F(ProgramTest, ClosedStandardStreamsAreNeverFilesOfTheRun) {
   }
   // A close that fails and keeps the descriptor: the report line must not reach velk.out.
   const Outcome outcome = Run({"strace", "-qqq", "-o", "/dev/null", "-P", dir / "velk.out", "-e",
-                               "inject=close:error=EIO", "sh", "-c", "exec \"$0\" >&-"});
+                               "inject=close:error=EIO", "sh", "-c", "exec \"$0\" \"$@\" >&-"});
   EXPECT_EQ(outcome.status, 160);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n");
 }

@@ -447,6 +447,10 @@ TEST_F(ReadNumberDifferentialTest, RunsOfShortTextsWithWindowBordersEverywhere) 
 // side by side with another (with AVX2 in both ways), and, with AVX2, side by side with three
 // others of either base.
 TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
+  if (!velk::reading::HasWindows) {
+    GTEST_SKIP() << "this build reads no numbers by windows: they need SSE2 and a little-endian "
+                    "processor";
+  }
   std::mt19937 random(16);
 #if defined(__x86_64__) && defined(__GNUC__)
   const bool wide = velk::reading::KindOfWindows() == velk::reading::WindowKind::Wide;
@@ -487,6 +491,7 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
       std::uint64_t lane;
       std::int32_t value;
     } lastDecimal = {0x3700000000000000U, 7}; // the text 7
+#if defined(__x86_64__) && defined(__GNUC__)
     // The last four texts, decimal or not, each lane from its first byte.
     struct {
       std::uint64_t lane;
@@ -495,6 +500,7 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
                      {0x3124000000000000U, 1},  // $1
                      {0x6624000000000000U, 15}, // $f
                      {0x3930000000000000U, 9}}; // 09
+#endif
     for (std::uint32_t t = 0; t < found.texts; ++t) {
       const std::uint32_t start = velk::reading::LowestBit(starts);
       const std::uint32_t end = velk::reading::LowestBit(ends);

@@ -144,7 +144,8 @@ int DescriptorFlags(void* context, int handle) {
   return -1;
 }
 
-const platform::SystemCalls fakeCalls = {Open, Read, Write, Close, Claim, DescriptorFlags};
+const platform::SystemCalls fakeCalls = {
+    Open, Read, Write, Close, Claim, DescriptorFlags, platform::ErrnoNumber};
 
 } // namespace
 
