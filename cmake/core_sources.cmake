@@ -9,6 +9,7 @@ endif()
 set(VELK_CORE_SOURCES
   platform/error_number.cpp
   ${velk_system_source}
+  platform/services.cpp
   platform/memory.cpp
   textio/text_file.cpp
   textio/read_number.cpp

@@ -13,17 +13,17 @@ WatchedSystem& Watched(void* context) { return *static_cast<WatchedSystem*>(cont
 
 // The run opens nothing but its input: whatever name it binds, the file velk-explain was
 // given is the one opened.
-int Open(void* context, int folder, const char* /*path*/, int flags, mode_t mode) {
+int Open(void* context, int folder, const char* /*path*/, platform::Opening opening) {
   const WatchedSystem& system = Watched(context);
-  if ((flags & O_CREAT) != 0) {
+  if (opening != platform::Opening::Input) {
     errno = EACCES; // never reached: velk-explain writes no result
     return -1;
   }
   if (system.inputPath == "-") {
     return ::dup(STDIN_FILENO);
   }
-  return system.beneath.calls->open(system.beneath.context, folder, system.inputPath.c_str(), flags,
-                                    mode);
+  return system.beneath.calls->open(system.beneath.context, folder, system.inputPath.c_str(),
+                                    opening);
 }
 
 ssize_t Read(void* context, int handle, void* bytes, std::size_t count) {
@@ -50,19 +50,13 @@ int Claim(void* context, int handle, const int* stop) {
   return system.beneath.calls->claim(system.beneath.context, handle, stop);
 }
 
-int DescriptorFlags(void* context, int handle) {
-  const WatchedSystem& system = Watched(context);
-  return system.beneath.calls->descriptorFlags(system.beneath.context, handle);
-}
-
 // The errors are those of the files beneath.
 std::int16_t ErrorNumber(void* context, platform::Operation operation, int error) {
   const WatchedSystem& system = Watched(context);
   return system.beneath.calls->errorNumber(system.beneath.context, operation, error);
 }
 
-const platform::SystemCalls watchedCalls = {Open,       Read, Write, Close, Claim, DescriptorFlags,
-                                            ErrorNumber};
+const platform::SystemCalls watchedCalls = {Open, Read, Write, Close, Claim, ErrorNumber};
 
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "platform/memory.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,8 +10,8 @@ namespace {
 
 constexpr int InputHandle = 3;
 
-int Open(void* context, int /*folder*/, const char* path, int flags, mode_t /*mode*/) {
-  if ((flags & O_CREAT) != 0) {
+int Open(void* context, int /*folder*/, const char* path, Opening opening) {
+  if (opening != Opening::Input) {
     errno = EACCES;
     return -1;
   }
@@ -44,13 +42,8 @@ int Close(void* /*context*/, int /*handle*/) { return 0; }
 
 int Claim(void* /*context*/, int /*handle*/, const int* /*stop*/) { return 0; }
 
-int DescriptorFlags(void* /*context*/, int /*handle*/) {
-  errno = EBADF;
-  return -1;
-}
-
 } // namespace
 
-const SystemCalls memoryCalls = {Open, Read, Write, Close, Claim, DescriptorFlags, ErrnoNumber};
+const SystemCalls memoryCalls = {Open, Read, Write, Close, Claim, ErrnoNumber};
 
 } // namespace platform

@@ -16,6 +16,11 @@ inline constexpr std::int16_t Interrupted = -1;
 
 enum class Operation : std::uint8_t { Open, Create, Read, Write, Close, Folder };
 
+// What a file is opened as: the input, read only; the output, created where it does not
+// exist (an ordinary file: mode 0666 less the umask on POSIX) and not emptied; a folder to
+// take the names of files in, with no more than the right to search it.
+enum class Opening : std::uint8_t { Input, Output, Folder };
+
 // What errorNumber answers for a call that a signal or the user's interrupt cut short: the
 // call is made again, unless the stop is requested.
 inline constexpr std::int16_t CutShort = -2;
@@ -25,7 +30,7 @@ inline constexpr std::int16_t CutShort = -2;
 // their own in place of them, per run. A call that fails returns -1 and leaves its error in
 // errno: an errno value, or, in the real table of Windows, the system's own code.
 struct SystemCalls {
-  int (*open)(void* context, int folder, const char* path, int flags, mode_t mode);
+  int (*open)(void* context, int folder, const char* path, Opening opening);
   ssize_t (*read)(void* context, int handle, void* bytes, std::size_t count);
   ssize_t (*write)(void* context, int handle, const void* bytes, std::size_t count);
   int (*close)(void* context, int handle);
@@ -33,7 +38,6 @@ struct SystemCalls {
   // leaves other kinds of file (a FIFO, a device) as they are. 0, or -1 with errno; EINTR
   // once *stop is set.
   int (*claim)(void* context, int handle, const int* stop);
-  int (*descriptorFlags)(void* context, int handle); // fcntl F_GETFD: -1 with EBADF when not open
   // The failure number of an error that these calls left at the operation, or CutShort;
   // ErrnoNumber for every table whose errors are errno values.
   std::int16_t (*errorNumber)(void* context, Operation operation, int error);
@@ -102,7 +106,7 @@ std::int16_t OpenFolder(const System& system, const char* path, int& handle);
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file of
 // a run can become one of them and a report line only ever goes to standard output.
-void KeepStandardStreamsOpen(const SystemCalls& calls = systemCalls);
+void KeepStandardStreamsOpen();
 // Ignores the signals that file operations raise (SIGPIPE, SIGXFSZ), so that they fail with
 // an errno instead, and takes the user's interrupt (SIGINT) over: from now on it only sets
 // the flag that InterruptFlag returns, which the process's runs take as their stop. A SIGINT

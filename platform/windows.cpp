@@ -11,8 +11,6 @@
 #include <winternl.h>
 #undef CreateFile // the platform's own service, not the Win32 macro
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdint>
 
@@ -22,10 +20,6 @@
 namespace platform {
 
 namespace {
-
-// What O_DIRECTORY asks for on POSIX: a folder to take names in. The C library of Windows
-// has no such flag; no other flag the services hand over has this bit.
-constexpr int FolderFlag = 0x01000000;
 
 // A kernel handle fits in 32 bits, sign-extended, so that 32- and 64-bit processes can share
 // it: the layer's int handles are the system's own.
@@ -71,7 +65,7 @@ constexpr DWORD Shared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A file of a folder opened before, by its name there: the system's own open in a folder,
 // which no path of the folder limits.
-int OpenInFolder(int folder, wchar_t* name, int flags) {
+int OpenInFolder(int folder, wchar_t* name, Opening opening) {
   UNICODE_STRING relative{};
   relative.Length = static_cast<USHORT>(lstrlenW(name) * sizeof(wchar_t));
   relative.MaximumLength = relative.Length;
@@ -79,7 +73,7 @@ int OpenInFolder(int folder, wchar_t* name, int flags) {
   OBJECT_ATTRIBUTES attributes{};
   InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, AsHandle(folder),
                              nullptr);
-  const bool create = (flags & O_CREAT) != 0;
+  const bool create = opening == Opening::Output;
   IO_STATUS_BLOCK status{};
   HANDLE opened = nullptr;
   const NTSTATUS result = NtCreateFile(
@@ -89,24 +83,24 @@ int OpenInFolder(int folder, wchar_t* name, int flags) {
   return result < 0 ? Failed(RtlNtStatusToDosError(result)) : AsInt(opened);
 }
 
-int SystemOpen(void* /*context*/, int folder, const char* name, int flags, mode_t /*mode*/) {
+int SystemOpen(void* /*context*/, int folder, const char* name, Opening opening) {
   wchar_t wide[LongestPath];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, LongestPath) == 0) {
     return Failed(GetLastError());
   }
   if (folder != CurrentFolder) {
-    return OpenInFolder(folder, wide, flags);
+    return OpenInFolder(folder, wide, opening);
   }
   wchar_t path[LongestPath];
   if (const DWORD code = FullPath(wide, path); code != 0) {
     return Failed(code);
   }
   HANDLE opened = INVALID_HANDLE_VALUE;
-  if ((flags & O_CREAT) != 0) {
+  if (opening == Opening::Output) {
     // Not emptied here: only the run that holds the lock may empty the file.
     opened = CreateFileW(path, GENERIC_WRITE, Shared, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
-  } else if ((flags & FolderFlag) != 0) {
+  } else if (opening == Opening::Folder) {
     opened = CreateFileW(path, FILE_READ_ATTRIBUTES, Shared, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION information{};
@@ -181,11 +175,6 @@ int SystemClaim(void* /*context*/, int handle, const int* stop) {
     return Failed(GetLastError());
   }
   return 0;
-}
-
-int SystemDescriptorFlags(void* /*context*/, int handle) {
-  DWORD flags = 0;
-  return GetHandleInformation(AsHandle(handle), &flags) != 0 ? 0 : Failed(GetLastError());
 }
 
 int interruptFlag = 0;
@@ -278,110 +267,14 @@ std::int16_t WindowsErrorNumber(void* /*context*/, Operation operation, int erro
   return UnnamedOpen;
 }
 
-// Makes a call, again while the interrupt cut it short and no stop is requested.
-template <typename Call, typename Result>
-std::int16_t Attempt(const System& system, Call call, Operation operation, Result& result) {
-  for (;;) {
-    result = call();
-    if (result >= 0) {
-      return 0;
-    }
-    const std::int16_t number = system.calls->errorNumber(system.context, operation, errno);
-    if (number != CutShort) {
-      return number;
-    }
-    if (StopRequested(system)) {
-      return Interrupted;
-    }
-  }
-}
-
-std::int16_t Open(const System& system, const char* name, int flags, Operation operation,
-                  int& handle) {
-  constexpr mode_t OrdinaryFile = 0666;
-  int opened = -1;
-  const std::int16_t result = Attempt(
-      system,
-      [&] { return system.calls->open(system.context, system.folder, name, flags, OrdinaryFile); },
-      operation, opened);
-  if (result == 0) {
-    handle = opened;
-  }
-  return result;
-}
-
 } // namespace
 
-const SystemCalls systemCalls = {SystemOpen,        SystemRead,  SystemWrite,
-                                 SystemClose,       SystemClaim, SystemDescriptorFlags,
-                                 WindowsErrorNumber};
-
-std::int16_t OpenExisting(const System& system, const char* name, int& handle) {
-  return Open(system, name, O_RDONLY | O_BINARY, Operation::Open, handle);
-}
-
-std::int16_t CreateFile(const System& system, const char* name, int& handle) {
-  int opened = -1;
-  std::int16_t result =
-      Open(system, name, O_WRONLY | O_CREAT | O_BINARY, Operation::Create, opened);
-  if (result != 0) {
-    return result;
-  }
-  int claimed = 0;
-  result = Attempt(
-      system, [&] { return system.calls->claim(system.context, opened, system.stop); },
-      Operation::Create, claimed);
-  if (result != 0) {
-    (void)system.calls->close(system.context, opened);
-    return result;
-  }
-  handle = opened;
-  return 0;
-}
-
-std::int16_t ReadBlock(const System& system, int handle, std::uint8_t* bytes, std::uint32_t size,
-                       std::uint32_t& count) {
-  count = 0;
-  if (StopRequested(system)) {
-    return Interrupted;
-  }
-  ssize_t got = 0;
-  const std::int16_t result = Attempt(
-      system, [&] { return system.calls->read(system.context, handle, bytes, size); },
-      Operation::Read, got);
-  if (result == 0) {
-    count = static_cast<std::uint32_t>(got);
-  }
-  return result;
-}
-
-std::int16_t WriteBlock(const System& system, int handle, const std::uint8_t* bytes,
-                        std::uint16_t count) {
-  ssize_t written = 0;
-  const std::int16_t result = Attempt(
-      system, [&] { return system.calls->write(system.context, handle, bytes, count); },
-      Operation::Write, written);
-  if (result != 0) {
-    return result;
-  }
-  return written < count ? failure::DiskFull : 0;
-}
-
-std::int16_t CloseHandle(const System& system, int handle) {
-  if (system.calls->close(system.context, handle) == 0) {
-    return 0;
-  }
-  const std::int16_t number = system.calls->errorNumber(system.context, Operation::Close, errno);
-  return number == CutShort ? 0 : number;
-}
-
-std::int16_t OpenFolder(const System& system, const char* path, int& handle) {
-  return Open(system, path, O_RDONLY | FolderFlag, Operation::Folder, handle);
-}
+const SystemCalls systemCalls = {SystemOpen,  SystemRead,  SystemWrite,
+                                 SystemClose, SystemClaim, WindowsErrorNumber};
 
 // The standard handles are slots of the process, not the lowest free numbers: a file of a
 // run never becomes one of them, and a report line only ever goes to standard output.
-void KeepStandardStreamsOpen(const SystemCalls& /*calls*/) {}
+void KeepStandardStreamsOpen() {}
 
 void WriteStandardOutput(const char* text, std::uint16_t length) {
   DWORD written = 0;

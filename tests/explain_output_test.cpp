@@ -3,8 +3,10 @@
 // and what the page shows without a browser (a browser test steps through it).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,7 +46,7 @@ std::string Example(const std::string& name) {
 std::vector<std::string> ExampleNames() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(VELK_EXAMPLES)) {
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -176,6 +178,7 @@ TEST(ExplainOutputTest, PassNumberedFindsTheRowOfEachPass) {
   }
 }
 
+#ifndef _WIN32 // python3, Graphviz and the built program are started through a POSIX shell
 bool HavePython() { return std::system("command -v python3 > /dev/null") == 0; }
 
 // Whether the Python expression holds of d, the JSON.
@@ -239,6 +242,7 @@ TEST(ExplainOutputTest, JsonGivesProgramsCodesNodesAndBytes) {
     EXPECT_TRUE(JsonHolds(Json(Explained(row.input)), row.holds)) << row.input << "\n" << row.holds;
   }
 }
+#endif
 
 // The names of the members of a JSON text: each string followed by a colon.
 std::set<std::string> MemberNames(const std::string& json) {
@@ -335,6 +339,7 @@ TEST(ExplainOutputTest, DotMarksThePassItDraws) {
             std::string::npos);
 }
 
+#ifndef _WIN32
 TEST(ExplainOutputTest, GraphvizAcceptsTheDotOfEveryPass) {
   if (std::system("command -v dot > /dev/null") != 0) {
     GTEST_SKIP() << "Graphviz (dot) is not installed";
@@ -351,6 +356,7 @@ TEST(ExplainOutputTest, GraphvizAcceptsTheDotOfEveryPass) {
   }
   fs::remove(file);
 }
+#endif
 
 TEST(ExplainOutputTest, ThePageHoldsEverythingItNeeds) {
   std::vector<std::string> inputs = {FullTables(), "1 1 x", "1 1 </script><b>"};
@@ -508,6 +514,7 @@ TEST(ExplainOutputTest, ThePageMarksTheFailingNumberInItsLines) {
   EXPECT_NE(shown.find("<mark id=\"failing\">x</mark>"), std::string::npos) << shown;
 }
 
+#ifndef _WIN32
 // velk-explain itself, in a fresh folder: its status and standard output.
 std::pair<int, std::string> RunProgram(const std::string& arguments) {
   char pattern[] = "/tmp/velk-explain-output-test-XXXXXX";
@@ -553,5 +560,11 @@ TEST(ExplainOutputTest, TheProgramWritesThePageAndDrawsThePassAskedFor) {
     }
   }
 }
+#else
+TEST(ExplainOutputTest, ToolsAndTheBuiltProgram) {
+  GTEST_SKIP() << "python3, Graphviz and the built velk-explain are started through a POSIX "
+                  "shell, which Windows does not have";
+}
+#endif
 
 } // namespace

@@ -200,9 +200,8 @@ struct Gate {
   std::atomic<bool> holdWrite = false; // this run's write waits until the other asks
 };
 
-int GatedOpen(void* context, int folder, const char* path, int flags, mode_t mode) {
-  (void)context;
-  return platform::systemCalls.open(nullptr, folder, path, flags, mode);
+int GatedOpen(void* /*context*/, int folder, const char* path, platform::Opening opening) {
+  return platform::systemCalls.open(nullptr, folder, path, opening);
 }
 ssize_t GatedRead(void* /*context*/, int handle, void* bytes, std::size_t count) {
   return platform::systemCalls.read(nullptr, handle, bytes, count);
@@ -227,14 +226,11 @@ int GatedClaim(void* context, int handle, const int* stop) {
   gate.claimed = true;
   return result;
 }
-int GatedFlags(void* /*context*/, int handle) {
-  return platform::systemCalls.descriptorFlags(nullptr, handle);
-}
 std::int16_t GatedErrorNumber(void* /*context*/, platform::Operation operation, int error) {
   return platform::systemCalls.errorNumber(nullptr, operation, error);
 }
-const platform::SystemCalls gatedCalls = {GatedOpen,  GatedRead,  GatedWrite,      GatedClose,
-                                          GatedClaim, GatedFlags, GatedErrorNumber};
+const platform::SystemCalls gatedCalls = {GatedOpen,  GatedRead,  GatedWrite,
+                                          GatedClose, GatedClaim, GatedErrorNumber};
 
 // Two runs of one process in one folder, as two threads: the first one's write held back
 // until the second, started with another velk.in, asks for velk.out. The second waits for

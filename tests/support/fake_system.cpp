@@ -42,17 +42,14 @@ const Fault* FaultOf(System* current, Call call) {
   return &fault;
 }
 
-int Open(void* context, int /*folder*/, const char* path, int flags, mode_t /*mode*/) {
+int Open(void* context, int /*folder*/, const char* path, platform::Opening opening) {
   auto* current = static_cast<System*>(context);
   if (FaultOf(current, Call::Open) != nullptr) {
     return -1;
   }
   const std::string name = path;
-  if ((flags & O_CREAT) != 0) {
-    std::string& file = current->files[name]; // emptied once its lock is held
-    if ((flags & O_TRUNC) != 0) {
-      file.clear();
-    }
+  if (opening == platform::Opening::Output) {
+    current->files[name]; // created where it does not exist; emptied once its lock is held
   } else if (current->files.count(name) == 0) {
     errno = ENOENT;
     return -1;
@@ -135,17 +132,7 @@ int Claim(void* context, int handle, const int* /*stop*/) {
   return 0;
 }
 
-// The standard streams are open; so is every handle the fake has handed out.
-int DescriptorFlags(void* context, int handle) {
-  if (handle <= STDERR_FILENO || Lookup(static_cast<System*>(context), handle) != nullptr) {
-    return 0;
-  }
-  errno = EBADF;
-  return -1;
-}
-
-const platform::SystemCalls fakeCalls = {
-    Open, Read, Write, Close, Claim, DescriptorFlags, platform::ErrnoNumber};
+const platform::SystemCalls fakeCalls = {Open, Read, Write, Close, Claim, platform::ErrnoNumber};
 
 } // namespace
 
