@@ -10,8 +10,10 @@ velk.in in the current directory, searches it depth first for routes from\n\
 the source to the sink until none is left, and writes the amount that\n\
 reached the sink to velk.out. It takes no arguments; a failure ends it with\n\
 an error number and a one-line report.")
+string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\n\
+velk-batch solves many such folders in one process, on many threads.")
 if(TARGET velk-explain)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\n\
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\
 velk-explain shows why a run of velk ends as it does.")
 endif()
 set(CPACK_STRIP_FILES ON)
@@ -25,10 +27,15 @@ if(velk_link STREQUAL "dynamic")
   set(CPACK_VELK_LINTIAN_OVERRIDES "")
 else()
   set(CPACK_VELK_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
-  if(CMAKE_CROSSCOMPILING AND TARGET velk-explain)
-    # A cross build links velk-explain statically as well (explain/CMakeLists.txt).
+  if(CMAKE_CROSSCOMPILING AND (TARGET velk-explain OR TARGET velk-batch))
+    # A cross build links velk-explain and velk-batch statically as well (their
+    # CMakeLists.txt).
     file(READ ${CPACK_VELK_LINTIAN_OVERRIDES} overrides)
-    string(APPEND overrides "velk: statically-linked-binary [usr/bin/velk-explain]\n")
+    foreach(program velk-explain velk-batch)
+      if(TARGET ${program})
+        string(APPEND overrides "velk: statically-linked-binary [usr/bin/${program}]\n")
+      endif()
+    endforeach()
     set(CPACK_VELK_LINTIAN_OVERRIDES ${CMAKE_BINARY_DIR}/lintian-overrides)
     file(WRITE ${CPACK_VELK_LINTIAN_OVERRIDES} "${overrides}")
   endif()

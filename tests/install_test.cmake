@@ -1,6 +1,8 @@
-# Installs the build into a fresh prefix, then solves an example with the installed program.
+# Installs the build into a fresh prefix, then solves an example with the installed velk and,
+# where it is built, the installed velk-batch.
 # Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DEMULATOR=, -DMAN_SUFFIX= (how the
-# installed man pages end: .1.gz, or .1 where gzip was missing), and -DEXPLAIN=ON where velk-explain is
+# installed man pages end: .1.gz, or .1 where gzip was missing), -DBATCH=ON where velk-batch
+# is built, and -DEXPLAIN=ON where velk-explain is
 # built: it is installed beside velk and explains the example; else its manual is left out.
 # -DEXE= is the programs' suffix (.exe on Windows).
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
@@ -16,6 +18,14 @@ foreach(installed bin/velk${EXE} share/man/man1/velk${MAN_SUFFIX})
   endif()
 endforeach()
 velk_expect_solves(${WORK_DIR}/prefix/bin/velk${EXE} installed)
+if(BATCH)
+  foreach(installed bin/velk-batch${EXE} share/man/man1/velk-batch${MAN_SUFFIX})
+    if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
+      message(FATAL_ERROR "${installed} is not installed")
+    endif()
+  endforeach()
+  velk_expect_batch_solves(${WORK_DIR}/prefix/bin/velk-batch${EXE} installed)
+endif()
 if(EXPLAIN)
   file(READ ${EXAMPLE_DIR}/velk.out expected)
   foreach(installed bin/velk-explain${EXE} share/man/man1/velk-explain${MAN_SUFFIX})

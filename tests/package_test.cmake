@@ -1,6 +1,7 @@
 # Makes the Debian package of the build, unpacks it into a scratch root, checks its fields and
 # that its man page and changelog name the project's version, and solves an example with the
-# velk it holds. Skipped, with a line that says why, without the Debian tools.
+# velk and the velk-batch it holds. Skipped, with a line that says why, without the Debian
+# tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=, and
 # -DARCH= where the package is for another architecture than this machine's.
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
@@ -37,7 +38,8 @@ if(failed)
   message(FATAL_ERROR "dpkg-deb -x ${deb} failed")
 endif()
 set(doc usr/share/doc/velk)
-foreach(installed usr/bin/velk usr/share/man/man1/velk.1.gz ${doc}/copyright ${doc}/changelog.gz)
+foreach(installed usr/bin/velk usr/share/man/man1/velk.1.gz ${doc}/copyright ${doc}/changelog.gz
+        usr/bin/velk-batch usr/share/man/man1/velk-batch.1.gz)
   if(NOT EXISTS ${root}/${installed})
     message(FATAL_ERROR "the package holds no ${installed}")
   endif()
@@ -64,4 +66,5 @@ if(NOT newest MATCHES "^velk \\(${VERSION}\\) ")
 endif()
 
 velk_expect_solves(${root}/usr/bin/velk packaged)
+velk_expect_batch_solves(${root}/usr/bin/velk-batch packaged)
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,0 +1,787 @@
+// velk-batch, run on trees of folders and compared with the built velk run in each of them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/names.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t Nobody = 65534;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Example(const std::string& name) {
+  return ReadFile(fs::path(VELK_EXAMPLES) / name / "velk.in");
+}
+
+struct Outcome {
+  int status = -1; // the exit status, or -1 when a signal ended the program
+  std::string output;
+  std::string messages;
+};
+
+// How a started program's three standard streams are connected.
+struct Start {
+  std::vector<std::string> words;
+  std::string folder = ".";        // where it starts
+  std::optional<std::string> list; // standard input: these bytes, else /dev/null
+  int output = -1;                 // a descriptor for standard output, else a pipe
+  int messages = -1;               // a descriptor for standard error, else a pipe
+  int input = -1;                  // a descriptor for standard input, instead of list
+};
+
+class Child {
+public:
+  explicit Child(const Start& start) {
+    int in[2];
+    int out[2];
+    int err[2];
+    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    pid = fork();
+    if (pid == 0) {
+      if (start.input >= 0) {
+        dup2(start.input, STDIN_FILENO);
+      } else if (start.list) {
+        dup2(in[0], STDIN_FILENO);
+      } else {
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+      }
+      dup2(start.output >= 0 ? start.output : out[1], STDOUT_FILENO);
+      dup2(start.messages >= 0 ? start.messages : err[1], STDERR_FILENO);
+      for (int end : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+        close(end);
+      }
+      if (chdir(start.folder.c_str()) != 0) {
+        _exit(126);
+      }
+      std::vector<char*> argv;
+      std::vector<std::string> words = start.words;
+      for (std::string& word : words) {
+        argv.push_back(word.data());
+      }
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input = in[1];
+    output = out[0];
+    messages = err[0];
+    if (start.list) {
+      pending = *start.list;
+    } else {
+      CloseInput();
+    }
+  }
+
+  void CloseInput() {
+    if (input >= 0) {
+      close(input);
+      input = -1;
+    }
+  }
+
+  void Signal(int signal) const { kill(pid, signal); }
+
+  // Feeds the list and reads both outputs for a while, the program going on.
+  void Pause(std::chrono::milliseconds time) {
+    Serve(std::chrono::steady_clock::now() + time, false);
+  }
+
+  // Feeds the list, reads both outputs until the program ends; at most `seconds`, after
+  // which the program is killed and the outcome's status is -1.
+  Outcome Finish(int seconds = 60) {
+    Serve(std::chrono::steady_clock::now() + std::chrono::seconds(seconds), true);
+    CloseInput();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+
+private:
+  void Serve(std::chrono::steady_clock::time_point deadline, bool toTheEnd) {
+    while (output >= 0 || messages >= 0) {
+      std::vector<pollfd> waiting;
+      for (int handle : {output, messages}) {
+        if (handle >= 0) {
+          waiting.push_back({handle, POLLIN, 0});
+        }
+      }
+      if (input >= 0) {
+        waiting.push_back({input, POLLOUT, 0});
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        if (toTheEnd) {
+          ADD_FAILURE() << "the program did not end in time";
+          kill(pid, SIGKILL);
+        }
+        return;
+      }
+      if (poll(waiting.data(), waiting.size(), 100) <= 0) {
+        continue;
+      }
+      for (const pollfd& ready : waiting) {
+        if (ready.revents == 0) {
+          continue;
+        }
+        if (ready.fd == input) {
+          const ssize_t written =
+              write(input, pending.data(), std::min<std::size_t>(pending.size(), 65536));
+          if (written > 0) {
+            pending.erase(0, static_cast<std::size_t>(written));
+          }
+          if (written <= 0 || pending.empty()) {
+            CloseInput();
+          }
+          continue;
+        }
+        char bytes[4096];
+        const ssize_t got = read(ready.fd, bytes, sizeof bytes);
+        std::string& into = ready.fd == output ? outcome.output : outcome.messages;
+        if (got > 0) {
+          into.append(bytes, static_cast<std::size_t>(got));
+        } else {
+          close(ready.fd);
+          (ready.fd == output ? output : messages) = -1;
+        }
+      }
+    }
+  }
+
+  pid_t pid = -1;
+  int input = -1;
+  int output = -1;
+  int messages = -1;
+  std::string pending;
+  Outcome outcome;
+};
+
+Outcome RunProgram(const Start& start) { return Child(start).Finish(); }
+
+// The words that start a program of the build: through the emulator of a cross build.
+std::vector<std::string> Program(const char* path) {
+  std::vector<std::string> words;
+  std::istringstream emulator(VELK_EMULATOR);
+  for (std::string word; emulator >> word;) {
+    words.push_back(word);
+  }
+  words.emplace_back(path);
+  return words;
+}
+
+Start Batch(std::vector<std::string> arguments, std::optional<std::string> list = std::nullopt) {
+  Start start;
+  start.words = Program(VELK_BATCH_PROGRAM);
+  start.words.insert(start.words.end(), arguments.begin(), arguments.end());
+  start.list = std::move(list);
+  return start;
+}
+
+std::vector<std::string> AsNobody(std::vector<std::string> words) {
+  words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  return words;
+}
+
+bool CanRunAsNobody() { return geteuid() == 0 && system("command -v setpriv >/dev/null") == 0; }
+
+// The summary's count in the row that `row` starts, or -1.
+long long SummaryCount(const std::string& messages, const std::string& row) {
+  std::istringstream lines(messages);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(row, 0) == 0) {
+      const std::string rest = line.substr(row.size());
+      if (rest.empty() || rest[0] != ' ') {
+        continue;
+      }
+      return std::stoll(rest);
+    }
+  }
+  return -1;
+}
+
+std::string Escaped(const std::string& name) {
+  std::string escaped;
+  batch::AppendEscaped(escaped, name);
+  return escaped;
+}
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.insert(line);
+  }
+  return lines;
+}
+
+// Everything a tree holds: each entry's relative path, its kind and its bytes (a link's
+// target), so that two trees compare byte for byte.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::none);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    const std::string name = path.lexically_relative(root).string();
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    std::string what = std::to_string(info.st_mode) + ":";
+    if (S_ISLNK(info.st_mode)) {
+      what += fs::read_symlink(path).string();
+    } else if (S_ISREG(info.st_mode)) {
+      what += ReadFile(path);
+    }
+    entries[name] = what;
+    if (S_ISDIR(info.st_mode) && (info.st_mode & S_IXUSR) == 0) {
+      it.disable_recursion_pending();
+    }
+  }
+  return entries;
+}
+
+void MakeSocket(const fs::path& path) {
+  const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  close(handle);
+}
+
+// A folder of the trees: its name, and how it is made inside a root.
+struct Case {
+  std::string name;
+  std::function<void(const fs::path&)> make; // none: the name names no folder
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  const auto input = [](std::string bytes, std::string older = "") {
+    return [bytes, older](const fs::path& folder) {
+      fs::create_directories(folder);
+      WriteFile(folder / "velk.in", bytes);
+      if (!older.empty()) {
+        WriteFile(folder / "velk.out", older);
+      }
+    };
+  };
+  const std::vector<std::string> examples = {"arc-into-source", "backward-step", "chain",
+                                             "dead-end",        "empty",         "flow-32767",
+                                             "flow-32768",      "flow-59999",    "no-groups"};
+  // Names of every odd kind, each with every example in it.
+  const std::vector<std::string> prefixes = {
+      "plain-",     "with space ", "new\nline ",
+      "tab\there ", "-dash ",      "back\\slash ",
+      "quote\" ",   "\xff\xfe ",   "\xc3\xa9t\xc3\xa9 ",
+      "cr\r ",      "del\x7f ",    std::string(120, 'l') + " "};
+  for (const std::string& prefix : prefixes) {
+    for (std::size_t i = 0; i < examples.size(); ++i) {
+      for (const std::string copy : {"", " 2", " 3"}) {
+        const std::string older = (i + copy.size()) % 2 == 0 ? "older result\r\n" : "";
+        cases.push_back({prefix + examples[i] + copy, input(Example(examples[i]), older)});
+      }
+    }
+  }
+  const std::string nested = "deep/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/x";
+  cases.push_back({nested, input(Example("chain"))});
+  // Every kind of failure, twice: without a velk.out and with an older one beside it.
+  for (const std::string older : {"", "older\r\n"}) {
+    const std::string tag = older.empty() ? "" : " beside an older result";
+    cases.push_back({"invalid number" + tag, input("1 1 1\n5\n1 x\n", older)});
+    cases.push_back({"hexadecimal beyond 32 bits" + tag, input("$100000000", older)});
+    cases.push_back({"counts beyond the tables" + tag, input("100 100 100", older)});
+    cases.push_back({"node beyond the tables" + tag, input("1 1 1\n5\n1 203\n1 3\n", older)});
+    cases.push_back({"negative count" + tag, input("-1 0 0", older)});
+    cases.push_back({"no input" + tag, [older](const fs::path& folder) {
+                       fs::create_directories(folder);
+                       if (!older.empty()) {
+                         WriteFile(folder / "velk.out", older);
+                       }
+                     }});
+    cases.push_back({"input is a folder" + tag, [older](const fs::path& folder) {
+                       fs::create_directories(folder / "velk.in");
+                       if (!older.empty()) {
+                         WriteFile(folder / "velk.out", older);
+                       }
+                     }});
+    cases.push_back({"input is a socket" + tag, [older](const fs::path& folder) {
+                       fs::create_directories(folder);
+                       MakeSocket(folder / "velk.in");
+                       if (!older.empty()) {
+                         WriteFile(folder / "velk.out", older);
+                       }
+                     }});
+  }
+  cases.push_back({"result is a folder", [](const fs::path& folder) {
+                     fs::create_directories(folder / "velk.out");
+                     WriteFile(folder / "velk.in", Example("chain"));
+                   }});
+  cases.push_back({"result into a missing folder", [](const fs::path& folder) {
+                     fs::create_directories(folder);
+                     WriteFile(folder / "velk.in", Example("chain"));
+                     fs::create_symlink("nowhere/velk.out", folder / "velk.out");
+                   }});
+  cases.push_back({"result on a full disk", [](const fs::path& folder) {
+                     fs::create_directories(folder);
+                     WriteFile(folder / "velk.in", Example("chain"));
+                     fs::create_symlink("/dev/full", folder / "velk.out");
+                   }});
+  cases.push_back({"a file, not a folder", [](const fs::path& path) { WriteFile(path, "x"); }});
+  cases.push_back({"missing", nullptr});
+  cases.push_back({"missing/below", nullptr});
+  return cases;
+}
+
+void MakeTree(const fs::path& root, const std::vector<Case>& cases) {
+  fs::create_directories(root);
+  for (const Case& each : cases) {
+    if (each.make) {
+      each.make(root / each.name);
+    }
+  }
+}
+
+class BatchTest : public testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velk-batch-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    chmod(dir.c_str(), 0755);
+  }
+  void TearDown() override {
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it) {
+      if (it->is_directory() && !it->is_symlink()) {
+        chmod(it->path().c_str(), 0755);
+      }
+    }
+    fs::remove_all(dir);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BatchTest, LeavesEveryFolderAsVelkLeavesIt) {
+  const std::vector<Case> cases = Cases();
+  ASSERT_GE(cases.size(), 300U);
+  const fs::path byVelk = dir / "velk";
+  const fs::path byBatch = dir / "batch";
+  MakeTree(byVelk, cases);
+  MakeTree(byBatch, cases);
+  ASSERT_EQ(Snapshot(byVelk), Snapshot(byBatch));
+
+  // velk, started in each folder that exists, and what velk-batch must print for it.
+  std::set<std::string> failureLines;
+  std::map<int, long long> failures;
+  long long solved = 0;
+  std::string list;
+  for (const Case& each : cases) {
+    list += each.name + '\0';
+    const fs::path folder = byVelk / each.name;
+    if (!fs::is_directory(folder)) {
+      failures[3] += 1;
+      continue; // no velk can start there; the line is checked below
+    }
+    Start start;
+    start.words = Program(VELK_PROGRAM);
+    start.folder = folder;
+    const Outcome velk = RunProgram(start);
+    if (velk.status == 0) {
+      ++solved;
+      EXPECT_EQ(velk.output, "") << each.name;
+    } else {
+      failures[velk.status] += 1;
+      ASSERT_GE(velk.output.size(), 2U) << each.name;
+      failureLines.insert(Escaped(each.name) + "\t" +
+                          velk.output.substr(0, velk.output.size() - 2));
+    }
+  }
+  ASSERT_GE(failures.size(), 7U) << "every kind of failure is among the cases";
+  list += cases.front().name + '\0' + cases.back().name + '\0'; // named twice, solved once
+
+  Start start = Batch({"-0", "-j", "8"}, list);
+  start.folder = byBatch;
+  const Outcome batch = RunProgram(start);
+  EXPECT_EQ(batch.status, 1) << batch.messages;
+  EXPECT_EQ(Snapshot(byBatch), Snapshot(byVelk));
+
+  std::set<std::string> printed = Lines(batch.output);
+  for (const Case& each : cases) {
+    if (!fs::is_directory(byVelk / each.name)) {
+      const std::string prefix = Escaped(each.name) + "\tRuntime error 003 at 0000:";
+      const auto line = printed.lower_bound(prefix);
+      ASSERT_TRUE(line != printed.end() && line->rfind(prefix, 0) == 0) << each.name;
+      printed.erase(line);
+    }
+  }
+  EXPECT_EQ(printed, failureLines);
+  EXPECT_EQ(SummaryCount(batch.messages, "folders"), static_cast<long long>(cases.size()));
+  EXPECT_EQ(SummaryCount(batch.messages, "solved"), solved);
+  long long failed = 0;
+  for (const auto& [number, count] : failures) {
+    failed += count;
+    EXPECT_EQ(SummaryCount(batch.messages, "  failure " + std::to_string(number)), count)
+        << number << " in\n"
+        << batch.messages;
+  }
+  EXPECT_EQ(SummaryCount(batch.messages, "failed"), failed);
+}
+
+TEST_F(BatchTest, AllSolvedIsStatusZeroAndPrintsNoLine) {
+  MakeTree(dir, {{"a",
+                  [](const fs::path& f) {
+                    fs::create_directories(f);
+                    WriteFile(f / "velk.in", Example("dead-end"));
+                  }},
+                 {"b c", [](const fs::path& f) {
+                    fs::create_directories(f);
+                    WriteFile(f / "velk.in", Example("chain"));
+                  }}});
+  Start start = Batch({}, "a\nb c\n\na\nb c");
+  start.folder = dir;
+  const Outcome outcome = RunProgram(start);
+  EXPECT_EQ(outcome.status, 0) << outcome.messages;
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(ReadFile(dir / "a" / "velk.out"),
+            ReadFile(fs::path(VELK_EXAMPLES) / "dead-end" / "velk.out"));
+  EXPECT_EQ(ReadFile(dir / "b c" / "velk.out"),
+            ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out"));
+  EXPECT_EQ(SummaryCount(outcome.messages, "folders"), 2) << "an empty line names no folder";
+  EXPECT_EQ(SummaryCount(outcome.messages, "solved"), 2);
+  EXPECT_EQ(SummaryCount(outcome.messages, "failed"), 0);
+}
+
+TEST_F(BatchTest, JsonLinesNameEachFolderOnce) {
+  MakeTree(dir, {{"ok",
+                  [](const fs::path& f) {
+                    fs::create_directories(f);
+                    WriteFile(f / "velk.in", Example("dead-end"));
+                  }},
+                 {"bad \"q\"", [](const fs::path& f) {
+                    fs::create_directories(f);
+                    WriteFile(f / "velk.in", "1 1 x");
+                  }}});
+  for (const std::string jsonl : {"-", "lines.jsonl"}) {
+    Start start = Batch({"--jsonl", jsonl, "ok", "bad \"q\"", "ok", "\xff"});
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 1);
+    std::set<std::string> lines = Lines(jsonl == "-" ? outcome.output : ReadFile(dir / jsonl));
+    ASSERT_EQ(lines.size(), 3U) << "a line a folder, the one named twice once";
+    EXPECT_EQ(lines.erase(R"({"folder":"ok","status":"solved","result":12})"), 1U);
+    EXPECT_EQ(lines.erase(R"({"folder":"bad \"q\"","status":"failed","failure":106,)"
+                          R"("report":"Runtime error 106 at 0000:0004."})"),
+              1U);
+    // A name that is not UTF-8: U+FFFD for the byte in the text, the bytes beside it.
+    EXPECT_EQ(lines.begin()->rfind("{\"folder\":\"\xef\xbf\xbd\",\"folder_bytes\":[255],"
+                                   "\"status\":\"failed\",\"failure\":3,"
+                                   "\"report\":\"Runtime error 003 at 0000:",
+                                   0),
+              0U)
+        << *lines.begin();
+    if (jsonl == "-") {
+      continue;
+    }
+    // Beside a JSON file, standard output still names the failed folders.
+    const std::set<std::string> failed = Lines(outcome.output);
+    ASSERT_EQ(failed.size(), 2U) << outcome.output;
+    EXPECT_EQ(*failed.begin(), "bad \"q\"\tRuntime error 106 at 0000:0004.");
+    EXPECT_EQ(failed.rbegin()->rfind("\xff\tRuntime error 003 at 0000:", 0), 0U);
+  }
+}
+
+// Folders that root may always enter, searched and written as an unprivileged user.
+TEST_F(BatchTest, FoldersThatMayNotBeSearchedOrWrittenAsAnUnprivilegedUser) {
+  if (!CanRunAsNobody()) {
+    GTEST_SKIP()
+        << "setpriv is not installed or this is not root: cannot run as an unprivileged user";
+  }
+  const std::vector<Case> cases = {
+      {"unreadable input",
+       [](const fs::path& f) {
+         fs::create_directories(f);
+         WriteFile(f / "velk.in", Example("chain"));
+         WriteFile(f / "velk.out", "older\r\n");
+         chmod((f / "velk.in").c_str(), 0);
+         chmod(f.c_str(), 0777);
+       }},
+      {"folder not writable",
+       [](const fs::path& f) {
+         fs::create_directories(f);
+         WriteFile(f / "velk.in", Example("chain"));
+         chmod(f.c_str(), 0555);
+       }},
+      {"result not writable",
+       [](const fs::path& f) {
+         fs::create_directories(f);
+         WriteFile(f / "velk.in", Example("chain"));
+         WriteFile(f / "velk.out", "older\r\n");
+         chmod((f / "velk.out").c_str(), 0444);
+       }},
+      {"solvable",
+       [](const fs::path& f) {
+         fs::create_directories(f);
+         WriteFile(f / "velk.in", Example("chain"));
+         chown(f.c_str(), Nobody, Nobody);
+       }},
+  };
+  const fs::path byVelk = dir / "velk";
+  const fs::path byBatch = dir / "batch";
+  MakeTree(byVelk, cases);
+  MakeTree(byBatch, cases);
+  std::set<std::string> expected;
+  for (const Case& each : cases) {
+    Start start;
+    start.words = AsNobody(Program(VELK_PROGRAM));
+    start.folder = byVelk / each.name;
+    const Outcome velk = RunProgram(start);
+    if (velk.status != 0) {
+      expected.insert(each.name + "\t" + velk.output.substr(0, velk.output.size() - 2));
+    }
+  }
+  ASSERT_EQ(expected.size(), 3U);
+  // A folder that may not be searched: no velk can start in it, velk-batch fails it with 5.
+  fs::create_directories(byBatch / "locked");
+  WriteFile(byBatch / "locked" / "velk.in", Example("chain"));
+  chmod((byBatch / "locked").c_str(), 0700);
+
+  Start start = Batch({"-j", "2"}, "unreadable input\nfolder not writable\nresult not writable\n"
+                                   "solvable\nlocked\n");
+  start.words = AsNobody(start.words);
+  start.folder = byBatch;
+  const Outcome batch = RunProgram(start);
+  EXPECT_EQ(batch.status, 1) << batch.messages;
+  std::set<std::string> printed = Lines(batch.output);
+  const auto locked = printed.lower_bound("locked\t");
+  ASSERT_NE(locked, printed.end()) << batch.output;
+  EXPECT_EQ(locked->rfind("locked\tRuntime error 005 at 0000:", 0), 0U) << *locked;
+  printed.erase(locked);
+  EXPECT_EQ(printed, expected);
+  chmod((byBatch / "locked").c_str(), 0755);
+  fs::remove_all(byBatch / "locked");
+  EXPECT_EQ(Snapshot(byBatch), Snapshot(byVelk));
+  EXPECT_EQ(SummaryCount(batch.messages, "  failure 5"), 4) << batch.messages;
+}
+
+// Folders whose velk.in is a FIFO that nobody writes: a run waits in the open until the
+// interrupt ends it, as velk's interrupt ends a run.
+TEST_F(BatchTest, InterruptEndsTheFoldersInProgressAndStartsNoOther) {
+  constexpr int Waiting = 3;
+  std::string list;
+  for (int i = 0; i < Waiting; ++i) {
+    const fs::path folder = dir / ("waiting " + std::to_string(i));
+    fs::create_directories(folder);
+    ASSERT_EQ(mkfifo((folder / "velk.in").c_str(), 0600), 0);
+    WriteFile(folder / "velk.out", "older\r\n");
+    list += folder.string() + "\n";
+  }
+  for (int i = 0; i < 40; ++i) {
+    const fs::path folder = dir / ("later " + std::to_string(i));
+    fs::create_directories(folder);
+    WriteFile(folder / "velk.in", Example("chain"));
+    list += folder.string() + "\n";
+  }
+  Child child(Batch({"-j", std::to_string(Waiting)}, list));
+  child.Pause(std::chrono::milliseconds(500)); // the list read, the waiting folders opened
+  child.Signal(SIGINT);
+  const Outcome outcome = child.Finish(20);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  for (int i = 0; i < Waiting; ++i) {
+    const fs::path folder = dir / ("waiting " + std::to_string(i));
+    EXPECT_EQ(ReadFile(folder / "velk.out"), "older\r\n") << "the older result is kept";
+    EXPECT_NE(outcome.output.find(folder.string() + "\tInterrupted (255).\n"), std::string::npos)
+        << outcome.output;
+  }
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_FALSE(fs::exists(dir / ("later " + std::to_string(i)) / "velk.out"))
+        << "no folder starts after the interrupt";
+  }
+  EXPECT_EQ(SummaryCount(outcome.messages, "folders"), Waiting + 40) << outcome.messages;
+  EXPECT_EQ(SummaryCount(outcome.messages, "  failure 255"), Waiting);
+  EXPECT_EQ(SummaryCount(outcome.messages, "not started"), 40);
+}
+
+TEST_F(BatchTest, InterruptWhileTheListIsStillComing) {
+  const fs::path folder = dir / "first";
+  fs::create_directories(folder);
+  WriteFile(folder / "velk.in", Example("chain"));
+  Start start = Batch({});
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  start.input = ends[0]; // a list whose writer never ends it
+  start.words.push_back("-j1");
+  Child child(start);
+  close(ends[0]);
+  ASSERT_EQ(write(ends[1], (folder.string() + "\n").data(), folder.string().size() + 1),
+            static_cast<ssize_t>(folder.string().size() + 1));
+  child.Pause(std::chrono::milliseconds(500));
+  child.Signal(SIGINT);
+  const Outcome outcome = child.Finish(20);
+  close(ends[1]);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  EXPECT_EQ(ReadFile(folder / "velk.out"),
+            ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out"));
+  EXPECT_EQ(SummaryCount(outcome.messages, "solved"), 1) << outcome.messages;
+  // Half a second waiting for the list: long enough for the progress line on a terminal.
+  EXPECT_EQ(outcome.messages.find('\r'), std::string::npos) << "no progress line off a terminal";
+}
+
+TEST_F(BatchTest, BadCommandLineIsStatusTwoAndSolvesNothing) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"-j", "0", "a"}, {"--shard", "4/3", "a"}, {"--frobnicate", "a"}, {"a", "--jsonl"}}) {
+    Start start = Batch(words);
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 2) << words[0];
+    EXPECT_NE(outcome.messages.find("usage: velk-batch"), std::string::npos) << words[0];
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_FALSE(fs::exists(dir / "a" / "velk.out")) << words[0];
+  }
+}
+
+TEST_F(BatchTest, OwnListOrOutputThatFailsIsStatusThree) {
+  fs::create_directories(dir / "bad");
+  WriteFile(dir / "bad" / "velk.in", "x");
+  fs::create_directories(dir / "good");
+  WriteFile(dir / "good" / "velk.in", Example("chain"));
+  {
+    // The failure line cannot be written.
+    Start start = Batch({"bad", "good"});
+    start.folder = dir;
+    start.output = open("/dev/full", O_WRONLY);
+    const Outcome outcome = RunProgram(start);
+    close(start.output);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("standard output could not be written"), std::string::npos);
+  }
+  {
+    // A JSON file in a folder that does not exist.
+    Start start = Batch({"--jsonl", "nowhere/lines.jsonl", "good"});
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+  }
+  {
+    // A list that is a folder.
+    Start start = Batch({});
+    start.folder = dir;
+    start.input = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const Outcome outcome = RunProgram(start);
+    close(start.input);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("the list of folders could not be read"), std::string::npos);
+  }
+  {
+    // A line with a NUL byte names no folder; the other lines are solved.
+    fs::remove(dir / "good" / "velk.out");
+    Start start = Batch({}, std::string("go\0od\ngood\n", 11));
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("go\\x00od"), std::string::npos) << outcome.messages;
+    EXPECT_TRUE(fs::exists(dir / "good" / "velk.out"));
+  }
+}
+
+TEST_F(BatchTest, ShardsSplitTheListWithoutOverlap) {
+  std::string list;
+  std::set<std::string> all;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    all.insert(name);
+    list += name + '\0';
+  }
+  std::set<std::string> seen;
+  for (int shard = 1; shard <= 3; ++shard) {
+    Start start = Batch({"-0", "--shard", std::to_string(shard) + "/3", "--jsonl", "-"}, list);
+    start.folder = dir; // no folder exists: each listed one fails with 3
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 1);
+    const std::set<std::string> lines = Lines(outcome.output);
+    EXPECT_GT(lines.size(), 5U) << "shard " << shard << " holds a fair part";
+    for (const std::string& line : lines) {
+      const std::string name = line.substr(11, line.find('"', 11) - 11);
+      EXPECT_EQ(batch::ShardHash(name) % 3 + 1, static_cast<std::uint64_t>(shard)) << name;
+      EXPECT_TRUE(seen.insert(name).second) << name << " in two shards";
+    }
+  }
+  EXPECT_EQ(seen, all);
+}
+
+// The progress line on a terminal: redrawn in place while the list is still coming.
+TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  int terminal = -1;
+  int device = -1;
+  ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  Start start = Batch({});
+  start.folder = dir;
+  start.input = ends[0];
+  start.messages = device;
+  Child child(start);
+  close(ends[0]);
+  close(device);
+  ASSERT_EQ(write(ends[1], "a\n", 2), 2);
+  child.Pause(std::chrono::milliseconds(700));
+  close(ends[1]);
+  const Outcome outcome = child.Finish(20);
+  EXPECT_EQ(outcome.status, 0);
+  std::string shown;
+  char bytes[4096];
+  for (pollfd ready{terminal, POLLIN, 0}; poll(&ready, 1, 200) > 0;) {
+    const ssize_t got = read(terminal, bytes, sizeof bytes);
+    if (got <= 0) {
+      break;
+    }
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  EXPECT_NE(shown.find("\r1 folders"), std::string::npos)
+      << "drawn before the list ended: " << shown;
+  EXPECT_NE(shown.find("solved"), std::string::npos) << shown;
+}
+
+} // namespace
