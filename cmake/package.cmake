@@ -1,5 +1,7 @@
-# Packages of what the install rules put in place: velk_<version>_<arch>.deb, where the
-# Debian tools are at hand, and a .tar.gz everywhere. The version is the project's.
+# Packages of what the install rules put in place: velk_<version>_<arch>.deb (the programs,
+# their manuals and the Python module) and velk-dev_<version>_<arch>.deb (the library, its
+# header, its CMake package and pkg-config file), where the Debian tools are at hand, and
+# one .tar.gz of both everywhere. The version is the project's.
 set(CPACK_PACKAGE_VENDOR "the velk maintainers")
 set(CPACK_PACKAGE_CONTACT "velk maintainers <maintainers@users.noreply.c-seed-34a796f6.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console batch solver for capacitated vertex networks")
@@ -18,6 +20,18 @@ velk-explain shows why a run of velk ends as it does.")
 endif()
 set(CPACK_STRIP_FILES ON)
 
+set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME velk)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME velk-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "\
+The solver of velk (which reads velk.in and writes velk.out) as the static\n\
+library libvelk.a with the header velk/velk.h: a call that solves a velk.in\n\
+text held in memory, a call that does what velk does in a folder, and a\n\
+Solver that a thread keeps for many runs; a CMake package (find_package(velk\n\
+CONFIG), the target velk::velk) and a pkg-config file (velk.pc).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

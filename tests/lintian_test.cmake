@@ -1,6 +1,6 @@
-# Makes the Debian package of the build and holds it to lintian: any error or warning fails,
-# and so does an override that gives no reason (lintian shows an override's comment, its
-# reason, as N: lines before the O: line). Skipped, with a line that
+# Makes the Debian packages of the build (velk and velk-dev) and holds them to lintian: any
+# error or warning fails, and so does an override that gives no reason (lintian shows an
+# override's comment, its reason, as N: lines before the O: line). Skipped, with a line that
 # says why, without lintian or the Debian tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DVERSION=
 include(${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake)
@@ -16,15 +16,16 @@ if(NOT DPKG_SHLIBDEPS)
 endif()
 
 velk_make_deb(deb)
+string(REPLACE "/velk_" "/velk-dev_" dev ${deb})
 # --no-cfg: a user's lintianrc could hide tags.
-execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on error,warning ${deb}
+execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on error,warning ${deb} ${dev}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "lintian gave status ${status} on ${deb}:\n${output}${errors}")
+  message(FATAL_ERROR "lintian gave status ${status} on ${deb} ${dev}:\n${output}${errors}")
 endif()
 # Shown, lintian counts the overridden tags as reported: their reasons are checked in a
 # second run that fails on nothing.
-execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on none --show-overrides ${deb}
+execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on none --show-overrides ${deb} ${dev}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "lintian --show-overrides gave status ${status}:\n${output}${errors}")

@@ -1,7 +1,7 @@
-# Makes the Debian package of the build, unpacks it into a scratch root, checks its fields and
-# that its man page and changelog name the project's version, and solves an example with the
-# velk and the velk-batch it holds. Skipped, with a line that says why, without the Debian
-# tools.
+# Makes the Debian packages of the build, unpacks velk's into a scratch root, checks its
+# fields and that its man page and changelog name the project's version, and solves an
+# example with the velk and the velk-batch it holds; checks that velk-dev and the .tar.gz
+# hold the library's files. Skipped, with a line that says why, without the Debian tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=, and
 # -DARCH= where the package is for another architecture than this machine's.
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
@@ -67,4 +67,37 @@ endif()
 
 velk_expect_solves(${root}/usr/bin/velk packaged)
 velk_expect_batch_solves(${root}/usr/bin/velk-batch packaged)
+
+# velk-dev: the library, its header, its CMake package and its pkg-config file.
+set(dev ${WORK_DIR}/velk-dev_${VERSION}_${arch}.deb)
+execute_process(COMMAND ${DPKG_DEB} --field ${dev} Package OUTPUT_VARIABLE Package
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT Package STREQUAL "velk-dev")
+  message(FATAL_ERROR "no package velk-dev in ${dev}: '${Package}'")
+endif()
+# As patterns: the library's folder is lib/, or lib/ and the multiarch folder.
+set(lib "lib/([a-z0-9_-]+/)?")
+set(library_files include/velk/velk.h ${lib}libvelk\\.a ${lib}cmake/velk/velkConfig\\.cmake
+    ${lib}cmake/velk/velkConfigVersion\\.cmake ${lib}cmake/velk/velkTargets\\.cmake
+    ${lib}pkgconfig/velk\\.pc)
+execute_process(COMMAND ${DPKG_DEB} --contents ${dev} OUTPUT_VARIABLE listed)
+foreach(installed ${library_files} share/doc/velk-dev/copyright share/doc/velk-dev/changelog.gz)
+  if(NOT listed MATCHES "\\./usr/${installed}\n")
+    message(FATAL_ERROR "velk-dev holds no usr/${installed}:\n${listed}")
+  endif()
+endforeach()
+
+# The .tar.gz holds both.
+execute_process(COMMAND ${CPACK} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+file(GLOB archive ${WORK_DIR}/velk-${VERSION}-*.tar.gz)
+if(failed OR NOT archive)
+  message(FATAL_ERROR "cpack -G TGZ made no archive:\n${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${archive} OUTPUT_VARIABLE listed)
+foreach(installed ${library_files} bin/velk bin/velk-batch)
+  if(NOT listed MATCHES "/${installed}\n")
+    message(FATAL_ERROR "the .tar.gz holds no ${installed}:\n${listed}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
