@@ -1,9 +1,11 @@
 # Makes the Debian packages of the build, unpacks velk's into a scratch root, checks its
 # fields and that its man page and changelog name the project's version, and solves an
-# example with the velk and the velk-batch it holds; checks that velk-dev and the .tar.gz
-# hold the library's files. Skipped, with a line that says why, without the Debian tools.
-# Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=, and
-# -DARCH= where the package is for another architecture than this machine's.
+# example with the velk and the velk-batch it holds (and imports the Python module, where
+# it is built); checks that velk-dev and the .tar.gz hold the library's files. Skipped,
+# with a line that says why, without the Debian tools.
+# Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=, -DARCH=
+# where the package is for another architecture than this machine's, and -DPYTHON= (Debian's
+# python3 when the Python module is built).
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake)
 find_program(DPKG_DEB dpkg-deb)
@@ -67,6 +69,15 @@ endif()
 
 velk_expect_solves(${root}/usr/bin/velk packaged)
 velk_expect_batch_solves(${root}/usr/bin/velk-batch packaged)
+if(PYTHON)
+  file(GLOB module ${root}/usr/lib/python3/dist-packages/velk.*.so)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${root}/usr/lib/python3/dist-packages
+                          ${PYTHON} -c "import velk; print(velk.solve(b'1 1 1 5 1 2 1 3'))"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT module OR NOT status EQUAL 0 OR NOT output STREQUAL "5\n")
+    message(FATAL_ERROR "the packaged Python module '${module}': status ${status}, '${output}'")
+  endif()
+endif()
 
 # velk-dev: the library, its header, its CMake package and its pkg-config file.
 set(dev ${WORK_DIR}/velk-dev_${VERSION}_${arch}.deb)

@@ -1,0 +1,200 @@
+"""The Python module velk, checked against the built velk run in a folder."""
+
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import velk
+
+PROGRAM = os.environ["VELK_PROGRAM"]
+EXAMPLES = pathlib.Path(os.environ["VELK_EXAMPLES"])
+
+
+def run_velk(data):
+    """What velk prints and exits with, and the velk.out it leaves, for an input."""
+    with tempfile.TemporaryDirectory() as folder:
+        pathlib.Path(folder, "velk.in").write_bytes(data)
+        done = subprocess.run([PROGRAM], cwd=folder, capture_output=True, check=False)
+        out = pathlib.Path(folder, "velk.out")
+        return done.returncode, done.stdout, out.read_bytes() if out.exists() else None
+
+
+def examples():
+    return sorted(EXAMPLES.glob("*/velk.in"))
+
+
+class SolveTest(unittest.TestCase):
+    def test_every_example(self):
+        for path in examples():
+            with self.subTest(path.parent.name):
+                expected = int(path.with_name("velk.out").read_bytes())
+                self.assertEqual(velk.solve(path.read_bytes()), expected)
+
+    def test_failures_are_velks(self):
+        inputs = [b"1 1 1\n5\n1 x\n", b"$100000000", b"100 100 100", b"1 1 1\n5\n1 203\n",
+                  b"-1 0 0", b"1 1 1 5 1 2 1 " + b"9" * 40]
+        for data in inputs:
+            with self.subTest(data=data):
+                status, printed, _ = run_velk(data)
+                self.assertNotEqual(status, 0)
+                with self.assertRaises(velk.Failure) as caught:
+                    velk.solve(data)
+                self.assertEqual(caught.exception.number, status)
+                self.assertEqual(caught.exception.report, printed.decode().rstrip("\r\n"))
+                self.assertEqual(str(caught.exception), caught.exception.report)
+                self.assertIsInstance(caught.exception, Exception)
+
+    def test_bytes_like_inputs(self):
+        data = (EXAMPLES / "dead-end" / "velk.in").read_bytes()
+        for given in (data, bytearray(data), memoryview(data)):
+            with self.subTest(type(given).__name__):
+                self.assertEqual(velk.solve(given), 12)
+        with self.assertRaises(TypeError):
+            velk.solve("1 1 1 5 1 2 1 3")
+        with self.assertRaises(TypeError):
+            velk.solve(None)
+
+
+class SolveFolderTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp())
+
+    def tearDown(self):
+        for path in sorted(self.folder.rglob("*"), reverse=True):
+            path.rmdir() if path.is_dir() and not path.is_symlink() else path.unlink()
+        self.folder.rmdir()
+
+    def test_writes_velk_out_as_velk_does(self):
+        for path in examples():
+            with self.subTest(path.parent.name):
+                (self.folder / "velk.in").write_bytes(path.read_bytes())
+                for name in (str(self.folder), os.fsencode(self.folder), self.folder):
+                    (self.folder / "velk.out").unlink(missing_ok=True)
+                    expected = path.with_name("velk.out").read_bytes()
+                    self.assertEqual(velk.solve_folder(name), int(expected))
+                    self.assertEqual((self.folder / "velk.out").read_bytes(), expected)
+
+    def test_a_failure_keeps_the_older_result(self):
+        (self.folder / "velk.in").write_bytes(b"1 1 x")
+        (self.folder / "velk.out").write_bytes(b"older\r\n")
+        status, printed, _ = run_velk(b"1 1 x")
+        with self.assertRaises(velk.Failure) as caught:
+            velk.solve_folder(self.folder)
+        self.assertEqual((caught.exception.number, caught.exception.report),
+                         (status, printed.decode().rstrip("\r\n")))
+        self.assertEqual((self.folder / "velk.out").read_bytes(), b"older\r\n")
+
+    def test_missing_input_and_missing_folder(self):
+        with self.assertRaises(velk.Failure) as caught:
+            velk.solve_folder(self.folder)
+        self.assertEqual(caught.exception.number, 2)
+        for missing in (self.folder / "missing", self.folder / "missing" / "below"):
+            with self.assertRaises(velk.Failure) as caught:
+                velk.solve_folder(missing)
+            self.assertEqual(caught.exception.number, 3)
+            self.assertRegex(caught.exception.report, r"^Runtime error 003 at 0000:[0-9A-F]{4}\.$")
+
+    def test_a_name_that_is_not_utf8(self):
+        name = self.folder / os.fsdecode(b"\xff\xfe")
+        name.mkdir()
+        (name / "velk.in").write_bytes((EXAMPLES / "chain" / "velk.in").read_bytes())
+        expected = int((EXAMPLES / "chain" / "velk.out").read_bytes())
+        self.assertEqual(velk.solve_folder(os.fsencode(self.folder) + b"/\xff\xfe"), expected)
+
+
+class ThreadsTest(unittest.TestCase):
+    def test_threads_solve_at_once(self):
+        cases = [(path.read_bytes(), int(path.with_name("velk.out").read_bytes()))
+                 for path in examples()]
+        wrong = []
+
+        def solve_many(offset):
+            for i in range(60):
+                data, expected = cases[(offset + i) % len(cases)]
+                if velk.solve(data) != expected:
+                    wrong.append((offset, i))
+
+        threads = [threading.Thread(target=solve_many, args=(n,)) for n in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(60)
+        self.assertEqual(wrong, [])
+
+    def test_the_gil_is_released_while_a_run_waits(self):
+        # The run waits in the open of a FIFO until this thread, running Python meanwhile,
+        # opens it and writes the input.
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = pathlib.Path(folder, "velk.in")
+            os.mkfifo(fifo)
+            results = []
+            thread = threading.Thread(target=lambda: results.append(velk.solve_folder(folder)))
+            thread.start()
+            with open(fifo, "wb") as writer:
+                writer.write((EXAMPLES / "dead-end" / "velk.in").read_bytes())
+            thread.join(20)
+            self.assertFalse(thread.is_alive())
+            self.assertEqual(results, [12])
+
+
+INTERRUPTED = r"""
+import os, signal, sys, threading, time, velk
+folder, sender = sys.argv[1:]
+before = signal.getsignal(signal.SIGINT)
+if sender == "thread":  # the interrupt taken by another thread than the call's
+    threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+print("waiting", flush=True)
+try:
+    velk.solve_folder(folder)
+    print("returned")
+except KeyboardInterrupt:
+    print("KeyboardInterrupt")
+print("same handler" if signal.getsignal(signal.SIGINT) is before else "other handler")
+print(velk.solve(b"1 1 1 5 1 2 1 3"))
+try:
+    os.kill(os.getpid(), signal.SIGINT)
+    time.sleep(5)
+    print("no KeyboardInterrupt after the call")
+except KeyboardInterrupt:
+    print("KeyboardInterrupt after the call")
+"""
+
+
+class InterruptTest(unittest.TestCase):
+    def test_ctrl_c_stops_the_run_and_raises_keyboard_interrupt(self):
+        for sender in ("parent", "thread"):
+            with self.subTest(sender), tempfile.TemporaryDirectory() as folder:
+                os.mkfifo(pathlib.Path(folder, "velk.in"))
+                pathlib.Path(folder, "velk.out").write_bytes(b"older\r\n")
+                with subprocess.Popen([sys.executable, "-c", INTERRUPTED, folder, sender],
+                                      stdout=subprocess.PIPE, text=True) as child:
+                    try:
+                        self.assertEqual(child.stdout.readline(), "waiting\n")
+                        if sender == "parent":
+                            time.sleep(0.3)
+                            child.send_signal(signal.SIGINT)
+                        printed, _ = child.communicate(timeout=20)
+                    finally:
+                        child.kill()
+                self.assertEqual(printed.splitlines(),
+                                 ["KeyboardInterrupt", "same handler", "5",
+                                  "KeyboardInterrupt after the call"])
+                self.assertEqual(pathlib.Path(folder, "velk.out").read_bytes(), b"older\r\n")
+
+    def test_signal_dispositions_are_the_same_after_a_call(self):
+        before = signal.getsignal(signal.SIGINT)
+        velk.solve(b"1 1 1 5 1 2 1 3")
+        self.assertIs(signal.getsignal(signal.SIGINT), before)
+        with self.assertRaises(KeyboardInterrupt):
+            os.kill(os.getpid(), signal.SIGINT)
+            time.sleep(1)
+
+
+if __name__ == "__main__":
+    unittest.main()
