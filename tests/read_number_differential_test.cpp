@@ -518,12 +518,15 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
       if (hexadecimal == 0) {
         ASSERT_EQ(velk::reading::ConvertWindowText<false>(window, start, end, 0), value)
             << shown << " " << text;
-        // Side by side with the decimal text before it.
+        // Side by side with the decimal text before it; only a build of windows has the
+        // conversion of two.
         const std::uint64_t lane = velk::reading::TextLane(window, start, end);
+#if defined(__SSE2__)
         const velk::reading::TwoValues both =
             velk::reading::ConvertDecimalLanes(lastDecimal.lane, lane);
         ASSERT_EQ(both.first, lastDecimal.value) << shown << " " << text;
         ASSERT_EQ(both.second, value) << shown << " " << text;
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
         if (wide) {
           const velk::reading::TwoValues wideBoth =
