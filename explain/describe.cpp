@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -10,6 +11,12 @@ namespace explain {
 namespace {
 
 template <typename Whole> std::string Number(Whole n) { return std::to_string(n); }
+
+// A $ text is a 32-bit pattern: its significant digits are at most these.
+constexpr int HexadecimalDigits = std::numeric_limits<std::uint32_t>::digits / 4;
+
+// N+M+K at most: the source, the sink and these fill the tables.
+constexpr int MaxCountSum = velk::MaxVertex - 2;
 
 std::string Passes(const Pass& pass) {
   return pass.count == 1
@@ -48,14 +55,18 @@ bool AllDigits(const std::string& text, std::size_t from) {
 std::string WhyInvalid(const std::string& text) {
   const std::string shown = Quoted(text);
   if (text.size() == velk::MaxNumberLength) {
-    return shown + " is cut after 32 bytes, the longest number text, and is no valid number";
+    return shown + " is cut after " + Number(velk::MaxNumberLength) +
+           " bytes, the longest number text, and is no valid number";
   }
   const std::size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
   if (AllDigits(text, sign)) {
-    return shown + " lies outside the 32-bit range -2147483648 to 2147483647";
+    return shown + " lies outside the 32-bit range " +
+           Number(std::numeric_limits<std::int32_t>::min()) + " to " +
+           Number(std::numeric_limits<std::int32_t>::max());
   }
   if (sign < text.size() && text[sign] == '$' && text.size() > sign + 1) {
-    return shown + " has more than 8 significant hexadecimal digits, or a byte that is none";
+    return shown + " has more than " + Number(HexadecimalDigits) +
+           " significant hexadecimal digits, or a byte that is none";
   }
   return shown +
          " is no whole number: a number is decimal with an optional sign, or $ and hexadecimal "
@@ -106,59 +117,38 @@ std::string TextOf(const Account& account, const NumberRead& number) {
 
 std::string MeaningOf(const Account& account) {
   const Failure& failure = *account.failure;
-  const std::string text = failure.at ? TextOf(account, *failure.at) : "";
-  switch (failure.number) {
-  case failure::NoSuchFile:
-    return "the input file does not exist";
-  case failure::NoSuchPath:
-    return "a directory on the path of the input file does not exist";
-  case failure::TooManyOpenFiles:
-    return "no further file can be opened";
-  case failure::AccessDenied:
-    return "access to the input file is refused, or it is a directory";
-  case failure::InvalidNumber:
-    return failure.at ? WhyInvalid(text) : "a number text that is not a valid number";
-  case failure::DiskFull:
-    return "the disk is full: fewer bytes written than handed";
-  case failure::FileNotOpen:
-    return "a text file closed that was not open";
-  case failure::WriteProtected:
-    return "the medium is write-protected (a read-only file system)";
-  case failure::WriteFault:
-    return "an I/O error while writing or closing a file";
-  case failure::ReadFault:
-    return "an I/O error while reading the input file";
-  case failure::DriveNotReady:
-    return "the drive is not ready (no device or no medium)";
-  case failure::LimitExceeded:
+  if (failure.number == failure::InvalidNumber && failure.at) {
+    return WhyInvalid(TextOf(account, *failure.at));
+  }
+  if (failure.number == failure::LimitExceeded) {
     if (failure.place == velk::place::NodeLimit && failure.at) {
       return "the node number " + Number(static_cast<std::int16_t>(failure.at->value)) +
-             " lies outside 0 to 202: the tables hold 203 vertices";
+             " lies outside 0 to " + Number(velk::MaxNode) + ": the tables hold " +
+             Number(velk::MaxVertex) + " vertices";
     }
     if (account.counts[2]) {
       std::int64_t sum = 0;
       for (const auto& count : account.counts) {
         sum += static_cast<std::int16_t>(count->value);
       }
-      return "N, M and K must each be 0 or more and N+M+K at most 201; here they are " +
-             Number(static_cast<std::int16_t>(account.counts[0]->value)) + ", " +
-             Number(static_cast<std::int16_t>(account.counts[1]->value)) + " and " +
+      return "N, M and K must each be 0 or more and N+M+K at most " + Number(MaxCountSum) +
+             "; here they are " + Number(static_cast<std::int16_t>(account.counts[0]->value)) +
+             ", " + Number(static_cast<std::int16_t>(account.counts[1]->value)) + " and " +
              Number(static_cast<std::int16_t>(account.counts[2]->value)) + " (sum " + Number(sum) +
              ")";
     }
-    return "the network does not fit the tables";
-  case failure::StackOverflowError:
-    return "the stack would overflow";
-  case failure::BreakExitStatus:
-    return "interrupted by the user";
-  default:
-    if (failure.number >= failure::DeviceErrorBase && failure.number < failure::LimitExceeded) {
-      return "a device failed during a file operation (device code " +
-             Number(failure.number - failure::DeviceErrorBase) + ")";
-    }
-    return "the system's error number " + Number(failure.number) + " (" +
-           std::strerror(failure.number) + ")";
   }
+  const failure::Meaning* row = failure::MeaningOf(static_cast<std::int16_t>(failure.number));
+  if (row == nullptr) {
+    return "a status that no failure of velk has";
+  }
+  std::string text = row->text;
+  if (row->holds == failure::Holds::Others) {
+    text += std::string(" (") + std::strerror(failure.number) + ")";
+  } else if (row->first == failure::DeviceErrorBase && row->last == failure::DeviceErrorLast) {
+    text += " (here " + Number(failure.number - failure::DeviceErrorBase) + ")";
+  }
+  return text;
 }
 
 std::string RouteText(const std::vector<RouteStep>& route, std::size_t most) {
@@ -248,8 +238,8 @@ std::string FlagText(const Account& account, const Flag& flag) {
     return node + " has capacity " + Number(account.network->capacity[flag.vertex]) +
            ": it is never entered";
   case FlagKind::CapacityAboveUnlimited:
-    return node + " has capacity " + Number(account.network->capacity[flag.vertex]) +
-           ", above 30000: it never lowers the bottleneck";
+    return node + " has capacity " + Number(account.network->capacity[flag.vertex]) + ", above " +
+           Number(velk::UnlimitedCapacity) + ": it never lowers the bottleneck";
   case FlagKind::Unreachable:
     return node + " (" + GroupOf(*account.network, flag.vertex) +
            ") cannot be reached from the source by any search";

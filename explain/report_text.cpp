@@ -102,7 +102,7 @@ void WriteNetwork(std::ostream& out, const Account& account, bool full) {
       << ", last group " << Span(firstLast - 1, network.sink - 2) << ", sink node "
       << network.sink - 1 << "\n";
   if (network.middleCount > 0) {
-    out << "  capacities of the middle group (others 30000):";
+    out << "  capacities of the middle group (others " << velk::UnlimitedCapacity << "):";
     std::size_t shown = 0;
     for (Vertex v = firstMiddle; v < firstLast; ++v, ++shown) {
       if (most != 0 && shown == most) {

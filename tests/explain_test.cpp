@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <queue>
@@ -224,8 +225,36 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
   const explain::Account closing = explain::Explain("some.in", fake.system.Platform());
   ASSERT_TRUE(closing.failure);
   EXPECT_EQ(closing.failure->report, ReportLine(160, place::CloseInput));
-  EXPECT_EQ(explain::MeaningOf(closing), "an I/O error while writing or closing a file");
+  EXPECT_EQ(explain::MeaningOf(closing), failure::MeaningOf(failure::WriteFault)->text);
   EXPECT_FALSE(closing.failure->at);
+}
+
+// velk-explain says what the one failure table says: each number's own row, a device code
+// within the device range, and the system's own words for an errno passed through.
+TEST(ExplainTest, MeaningsComeFromTheFailureTable) {
+  explain::Account account;
+  explain::Failure& failure = account.failure.emplace();
+  for (const failure::Meaning& row : failure::meanings) {
+    if (row.system == failure::System::Windows || row.holds != failure::Holds::Named ||
+        row.first != row.last) {
+      continue;
+    }
+    failure.number = row.first;
+    EXPECT_EQ(explain::MeaningOf(account), row.text) << row.first;
+  }
+  const struct {
+    int number;
+    std::string meaning;
+  } rows[] = {
+      {151, std::string(failure::MeaningOf(150 + 31)->text) + " (here 1)"},
+      {181, std::string(failure::MeaningOf(150 + 31)->text) + " (here 31)"},
+      {182, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(182) + ")"},
+      {EBADF, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(EBADF) + ")"},
+  };
+  for (const auto& row : rows) {
+    failure.number = row.number;
+    EXPECT_EQ(explain::MeaningOf(account), row.meaning) << row.number;
+  }
 }
 
 // The maximum flow of the split network by shortest augmenting paths, written apart from
