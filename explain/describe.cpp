@@ -111,8 +111,8 @@ std::string ReadingOf(const NumberRead& number) {
   return "";
 }
 
-std::string TextOf(const Account& account, const NumberRead& number) {
-  return account.input.substr(number.offset, number.length);
+std::string TextOf(const Account& /*account*/, const NumberRead& number) {
+  return {number.text.data(), static_cast<std::size_t>(number.length)};
 }
 
 std::string MeaningOf(const Account& account) {
@@ -198,19 +198,16 @@ std::string FlagText(const Account& account, const Flag& flag) {
   const std::string node = NodeName(flag.vertex);
   std::string where;
   if (flag.number) {
-    const LineColumn at = Locate(account, flag.number->offset);
-    where = " (number " + Number(flag.number->ordinal) + ", line " + Number(at.line) + ", column " +
-            Number(at.column) + ")";
+    where = " (number " + Number(flag.number->ordinal) + ", line " + Number(flag.number->line) +
+            ", column " + Number(flag.number->column) + ")";
   }
   switch (flag.kind) {
   case FlagKind::Stored16:
     return ReadingOf(*flag.number) + ": " + Number(flag.number->value) + " is stored as " +
            Number(static_cast<std::int16_t>(flag.number->value)) + " in 16 bits" + where;
   case FlagKind::ReadPastEnd:
-    return (flag.number->offset < account.input.size() &&
-                    account.input[flag.number->offset] == '\x1A'
-                ? "a byte 0x1A ends the input before "
-                : "the input ends before ") +
+    return (flag.number->next == velk::reading::EndOfText ? "a byte 0x1A ends the input before "
+                                                          : "the input ends before ") +
            ReadingOf(*flag.number) +
            (flag.count == 1   ? ": it reads as 0"
             : flag.count == 2 ? ": it and 1 more number read as 0"

@@ -57,7 +57,12 @@ int main(int argc, char** argv) {
     std::cerr << Usage;
     return 2;
   }
+  // The process's set-up, as velk's: no run's file on a standard stream, the interrupt
+  // taken as the run's stop, the signals of file operations as failures.
+  platform::KeepStandardStreamsOpen();
+  platform::TakeOverSignals();
   const explain::Account account = explain::Explain(path);
+  platform::GiveBackInterrupt();
   if (pass != 0 && explain::PassNumbered(account, pass) == nullptr) {
     std::cerr << "velk-explain: " << path << ": no pass " << pass << ": the run made "
               << account.passCount << "\n";

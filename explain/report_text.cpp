@@ -35,29 +35,32 @@ bool OnRoute(const Pass& pass, Vertex v) {
                      [v](const RouteStep& step) { return step.vertex == v; });
 }
 
-// The input line that holds offset, with a caret under the text from offset on. A long
-// line is cut to a window around the text.
-void ShowInLine(std::ostream& out, const std::string& input, const NumberRead& number,
-                std::uint64_t line) {
+// The input line of the failing number, with a caret under its text. A long line is cut to
+// a window around the text.
+void ShowInLine(std::ostream& out, const Account& account) {
   constexpr std::uint64_t Window = 60;
-  std::uint64_t start = number.offset;
-  while (start > 0 && input[start - 1] != '\n' && input[start - 1] != '\r') {
-    --start;
-  }
+  const Failure& failure = *account.failure;
+  const NumberRead& number = *failure.at;
+  const Excerpt& around = failure.around;
+  const std::uint64_t kept = around.offset + around.bytes.size();
+  const auto byteAt = [&around](std::uint64_t at) { return around.bytes[at - around.offset]; };
+  const std::uint64_t lineStart = number.offset - (number.column - 1);
   std::uint64_t end = number.offset + number.length;
-  while (end < input.size() && input[end] != '\n' && input[end] != '\r') {
+  while (end < kept && byteAt(end) != '\n' && byteAt(end) != '\r') {
     ++end;
   }
-  std::string lead = start + Window < number.offset ? "..." : "";
-  const std::uint64_t from = lead.empty() ? start : number.offset - Window;
+  const std::uint64_t from =
+      std::max({lineStart, around.offset, number.offset - std::min(number.offset, Window)});
   const std::uint64_t to = std::min(end, number.offset + number.length + Window);
+  const std::string lead = from > lineStart ? "..." : "";
+  const bool goesOn = to < end || (to == kept && kept < account.bytesRead);
   std::string shown;
   for (std::uint64_t i = from; i < to; ++i) {
-    const auto byte = static_cast<unsigned char>(input[i]);
-    shown += byte < 0x20 || byte >= 0x7F ? ' ' : input[i]; // one column a byte
+    const auto byte = static_cast<unsigned char>(byteAt(i));
+    shown += byte < 0x20 || byte >= 0x7F ? ' ' : static_cast<char>(byte); // one column a byte
   }
-  const std::string label = "  " + Number(static_cast<std::int64_t>(line)) + " | ";
-  out << label << lead << shown << (to < end ? "..." : "") << "\n"
+  const std::string label = "  " + Number(static_cast<std::int64_t>(number.line)) + " | ";
+  out << label << lead << shown << (goesOn ? "..." : "") << "\n"
       << std::string(label.size() - 2, ' ') << "| "
       << std::string(lead.size() + (number.offset - from), ' ') << "^"
       << std::string(number.length > 1 ? number.length - 1 : 0, '~') << "\n";
@@ -85,7 +88,7 @@ void WriteFailure(std::ostream& out, const Account& account) {
         << (at.length == 0 ? std::string("no text, the input had ended")
                            : "\"" + TextOf(account, at) + "\"")
         << "\n\n";
-    ShowInLine(out, account.input, at, failure.line);
+    ShowInLine(out, account);
   }
   out << "\nvelk writes nothing to velk.out; an existing one keeps its content.\n";
 }
@@ -232,7 +235,7 @@ void WriteFlows(std::ostream& out, const Account& account, bool full) {
 
 void WriteText(std::ostream& out, const Account& account, const std::string& path, bool full) {
   out << "velk-explain: " << path << ": " << account.numbersRead << " numbers read, "
-      << account.input.size() << " bytes\n\n";
+      << account.bytesRead << " bytes\n\n";
   if (account.failure) {
     WriteFailure(out, account);
   } else {

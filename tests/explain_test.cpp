@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "explain/account.h"
@@ -174,6 +179,58 @@ TEST(ExplainTest, LocatesEveryFailureOfTheBytes) {
       EXPECT_EQ(failure.column, row.column) << name;
       EXPECT_EQ(explain::TextOf(runs.account, *failure.at), row.text) << name;
       EXPECT_EQ(explain::ReadingOf(*failure.at), row.reading) << name;
+    }
+  }
+}
+
+// Far into the input, past any block the reader holds: lines of every kind of end, a line
+// of 200000 separators, a text cut by the end of a block, and a count whose failure shows
+// two numbers and 300000 separators later. Each is found where it stands, and shown in its
+// line with the bytes around it.
+TEST(ExplainTest, LocatesFailuresFarIntoTheInput) {
+  const std::string block(velk::ReadBlockSize - 7, ' ');
+  const struct {
+    std::string input;
+    int number;
+    std::int64_t ordinal;
+    std::uint64_t line;
+    std::uint64_t column;
+    std::string text;
+    std::string shown; // the line as shown, from its start
+  } rows[] = {
+      {"1 1 1 5" + std::string(70000, '\n') + "\r\n\r\n\r\r" + "   x 7", 106, 5, 70005, 4, "x",
+       "   x 7"},
+      {std::string(200000, '\0') + "1 1 1 $1FFFFFFFF", 106, 4, 1, 200007, "$1FFFFFFFF", "..."},
+      {"1 1 " + block + "12x45 2" + std::string(70000, ' '), 106, 3, 1, 5 + block.size(), "12x45",
+       "..."},
+      {"1\n-1" + std::string(300000, ' ') + "1 1", 201, 2, 2, 1, "-1", "-1  "},
+      {"1 0 0" + std::string(velk::ReadBlockSize, '\t') + "\n 1 " + std::string(40, '9'), 106, 5, 2,
+       4, std::string(32, '9'), " 1 " + std::string(40, '9')},
+  };
+  for (const std::size_t readLimit : {std::size_t{1} << 20, std::size_t{4093}}) {
+    for (const auto& row : rows) {
+      const std::string name = row.text + " read " + std::to_string(readLimit) + " at a time";
+      const BothRuns runs = RunBoth(row.input, readLimit);
+      ASSERT_EQ(runs.status, row.number) << name;
+      ASSERT_TRUE(runs.account.failure && runs.account.failure->at) << name;
+      const explain::Failure& failure = *runs.account.failure;
+      EXPECT_EQ(failure.at->ordinal, row.ordinal) << name;
+      EXPECT_EQ(failure.line, row.line) << name;
+      EXPECT_EQ(failure.column, row.column) << name;
+      EXPECT_EQ(explain::TextOf(runs.account, *failure.at), row.text) << name;
+      EXPECT_GE(runs.account.bytesRead, failure.at->offset + row.text.size()) << name;
+      EXPECT_LE(runs.account.bytesRead, row.input.size()) << name;
+      // The excerpt holds the text and some bytes before it, never the whole input.
+      const explain::Excerpt& around = failure.around;
+      EXPECT_LE(around.offset, failure.at->offset) << name;
+      EXPECT_LE(around.bytes.size(), 2 * explain::InputTrace::Context + row.text.size()) << name;
+      EXPECT_EQ(around.bytes.substr(failure.at->offset - around.offset, row.text.size()), row.text)
+          << name;
+      std::ostringstream text;
+      explain::WriteText(text, runs.account, "velk.in", false);
+      const std::string label = "  " + std::to_string(row.line) + " | ";
+      EXPECT_NE(text.str().find(label + row.shown), std::string::npos) << name << "\n"
+                                                                       << text.str();
     }
   }
 }
@@ -567,5 +624,81 @@ TEST_F(ExplainProgramTest, RefusesWhatItDoesNotUnderstand) {
   EXPECT_EQ(Run("a.in b.in").second, 2);
   EXPECT_EQ(Run("--json --dot").second, 2);
   EXPECT_NE(Run("--help").first.find("usage: velk-explain"), std::string::npos);
+}
+
+// Bytes the process has read so far, from the system's own count; -1 once it is gone.
+long long BytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") {
+      return value;
+    }
+  }
+  return -1;
+}
+
+// An endless input of separators is read as velk reads it, until the user's interrupt, in
+// memory that does not grow: under an address-space limit of 200000 KiB it reads more than
+// the limit could hold, then writes the account of 255. Keeping the bytes read, it would die
+// of the limit long before.
+TEST_F(ExplainProgramTest, ReadsAnEndlessInputInBoundedMemoryUntilInterrupted) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+#endif
+  if (BytesReadBy(::getpid()) < 0) {
+    GTEST_SKIP() << "/proc/PID/io is not there to follow the reading";
+  }
+  constexpr rlim_t Limit = 200000 * 1024;
+  const std::string output = (dir / "output").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{Limit, Limit};
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0 || out < 0 || ::dup2(out, STDOUT_FILENO) < 0) {
+      ::_exit(120);
+    }
+    (void)std::signal(SIGINT, SIG_DFL); // not ignored, whatever the test runner was started as
+    // The program's words are a shell's (an emulator may lead them); exec keeps the process.
+    ::execl("/bin/sh", "sh", "-c", "exec " VELK_EXPLAIN_PROGRAM " /dev/zero",
+            static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  // Until it has read twice the limit, or has ended; the interrupt's handler is in place long
+  // before: the first read comes after it.
+  int status = 0;
+  bool ended = false;
+  const auto started = std::chrono::steady_clock::now();
+  while (!(ended = ::waitpid(child, &status, WNOHANG) == child) &&
+         BytesReadBy(child) < static_cast<long long>(2 * Limit) &&
+         std::chrono::steady_clock::now() - started < std::chrono::minutes(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) {
+    ::kill(child, SIGINT);
+  }
+  for (int waited = 0; !ended && !(ended = ::waitpid(child, &status, WNOHANG) == child); ++waited) {
+    if (waited == 1000) { // 20 s
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "velk-explain did not stop at the interrupt";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string text = ReadFile(output);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << text;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  const std::string header = "velk-explain: /dev/zero: 0 numbers read, ";
+  ASSERT_EQ(text.rfind(header, 0), 0U) << text;
+  EXPECT_GT(std::stoull(text.substr(header.size())), 2 * Limit) << text;
+  EXPECT_NE(text.find("status 255"), std::string::npos) << text;
+  EXPECT_NE(text.find(failure::MeaningOf(failure::BreakExitStatus)->text), std::string::npos)
+      << text;
 }
 #endif
