@@ -24,19 +24,54 @@ std::string Passes(const Pass& pass) {
              : "passes " + Number(pass.first) + "-" + Number(pass.first + pass.count - 1);
 }
 
-std::string Quoted(const std::string& text) {
+void Escape(std::string& into, unsigned char byte) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+  into += escape;
+}
+
+} // namespace
+
+std::string QuotedBytes(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      quoted += escape;
+      Escape(quoted, byte);
     } else {
       quoted += c;
     }
   }
   return quoted + "\"";
+}
+
+namespace {
+
+// The length of the UTF-8 character at text[at] that is no control, or 0.
+std::size_t PrintableCharacter(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead >= 0x20 && lead < 0x7F) {
+    return 1;
+  }
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || at + length > text.size()) {
+    return 0;
+  }
+  std::uint32_t point = lead & (0x7FU >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0U) != 0x80U) {
+      return 0;
+    }
+    point = point << 6U | (next & 0x3FU);
+  }
+  constexpr std::uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = point >= Least[length] && point <= 0x10FFFF &&
+                     (point < 0xD800 || point > 0xDFFF) && (point < 0x80 || point > 0x9F);
+  return valid ? length : 0;
 }
 
 bool AllDigits(const std::string& text, std::size_t from) {
@@ -52,23 +87,27 @@ bool AllDigits(const std::string& text, std::size_t from) {
 }
 
 // Why a number text is not a valid number.
-std::string WhyInvalid(const std::string& text) {
-  const std::string shown = Quoted(text);
+std::string WhyInvalid(const NumberRead& number) {
+  const std::string text(number.text.data(), number.length);
+  std::string why = QuotedBytes(text);
   if (text.size() == velk::MaxNumberLength) {
-    return shown + " is cut after " + Number(velk::MaxNumberLength) +
-           " bytes, the longest number text, and is no valid number";
+    // Nothing is cut unless the bytes behind the text go on.
+    const bool cut = number.next > velk::reading::HighestSeparator;
+    why += cut ? " is too long: a number text ends after " + Number(velk::MaxNumberLength) +
+                     " bytes, though these go on, and it"
+               : " is too long (" + Number(velk::MaxNumberLength) + " bytes) and";
   }
   const std::size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
   if (AllDigits(text, sign)) {
-    return shown + " lies outside the 32-bit range " +
+    return why + " lies outside the 32-bit range " +
            Number(std::numeric_limits<std::int32_t>::min()) + " to " +
            Number(std::numeric_limits<std::int32_t>::max());
   }
   if (sign < text.size() && text[sign] == '$' && text.size() > sign + 1) {
-    return shown + " has more than " + Number(HexadecimalDigits) +
+    return why + " has more than " + Number(HexadecimalDigits) +
            " significant hexadecimal digits, or a byte that is none";
   }
-  return shown +
+  return why +
          " is no whole number: a number is decimal with an optional sign, or $ and hexadecimal "
          "digits";
 }
@@ -76,6 +115,20 @@ std::string WhyInvalid(const std::string& text) {
 } // namespace
 
 std::string NodeName(Vertex v) { return "node " + Number(v - 1); }
+
+std::string ShownName(const std::string& name) {
+  std::string shown;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = name[at] == '\\' ? 0 : PrintableCharacter(name, at);
+    if (length == 0) {
+      Escape(shown, static_cast<unsigned char>(name[at++]));
+    } else {
+      shown.append(name, at, length);
+      at += length;
+    }
+  }
+  return shown;
+}
 
 const char* GroupOf(const Network& network, Vertex v) {
   if (v == velk::source) {
@@ -118,7 +171,7 @@ std::string TextOf(const Account& /*account*/, const NumberRead& number) {
 std::string MeaningOf(const Account& account) {
   const Failure& failure = *account.failure;
   if (failure.number == failure::InvalidNumber && failure.at) {
-    return WhyInvalid(TextOf(account, *failure.at));
+    return WhyInvalid(*failure.at);
   }
   if (failure.number == failure::LimitExceeded) {
     if (failure.place == velk::place::NodeLimit && failure.at) {

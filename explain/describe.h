@@ -10,10 +10,17 @@
 namespace explain {
 
 std::string NodeName(Vertex v); // "node 3"
+// A file name as it can be shown on a terminal: each control byte (below 0x20, 0x7F, and a
+// C1 control in UTF-8), a backslash, and each byte that is no part of a UTF-8 character,
+// as \xHH, the way the Meaning line writes the bytes of a number text.
+std::string ShownName(const std::string& name);
 // "source", "first", "middle", "last", "sink" or "outside" (past the sink).
 const char* GroupOf(const Network& network, Vertex v);
 // What the loader read the number as: "the arc count of node 6".
 std::string ReadingOf(const NumberRead& number);
+// The bytes in double quotes, each control byte, each byte from 0x7F on, a quote and a
+// backslash as \xHH: "1\x0Cx".
+std::string QuotedBytes(const std::string& text);
 // The number's text as it stands in the input.
 std::string TextOf(const Account& account, const NumberRead& number);
 // What a failure number means, for this run.

@@ -69,8 +69,11 @@ void ShowInLine(std::ostream& out, const Account& account) {
 void WriteFailure(std::ostream& out, const Account& account) {
   const Failure& failure = *account.failure;
   if (failure.report.empty()) {
-    out << "Failure     none printed: the run ended with status " << failure.number << " ("
-        << MeaningOf(account) << ")\n";
+    out << "Failure     no report line: velk ends with status " << failure.number << "\n"
+        << "Meaning     " << failure.number << ": " << MeaningOf(account) << "\n"
+        << "Stopped     after " << account.numbersRead << " numbers and " << account.bytesRead
+        << " bytes read\n";
+    out << "\nvelk writes nothing to velk.out; an existing one keeps its content.\n";
     return;
   }
   std::string report = failure.report;
@@ -85,10 +88,15 @@ void WriteFailure(std::ostream& out, const Account& account) {
     out << "Where       number " << at.ordinal << " of the file, " << ReadingOf(at) << "\n"
         << "            line " << failure.line << ", column " << failure.column << ", byte offset "
         << at.offset << ": "
-        << (at.length == 0 ? std::string("no text, the input had ended")
-                           : "\"" + TextOf(account, at) + "\"")
-        << "\n\n";
-    ShowInLine(out, account);
+        << (at.length != 0                        ? QuotedBytes(TextOf(account, at))
+            : failure.readFailed                  ? "no text: the read failed"
+            : at.next == velk::reading::EndOfText ? "no text: a byte 0x1A ends the input"
+                                                  : "no text: the input had ended")
+        << "\n";
+    if (!failure.readFailed) {
+      out << "\n";
+      ShowInLine(out, account);
+    }
   }
   out << "\nvelk writes nothing to velk.out; an existing one keeps its content.\n";
 }
@@ -233,8 +241,9 @@ void WriteFlows(std::ostream& out, const Account& account, bool full) {
 
 } // namespace
 
-void WriteText(std::ostream& out, const Account& account, const std::string& path, bool full) {
-  out << "velk-explain: " << path << ": " << account.numbersRead << " numbers read, "
+void WriteText(std::ostream& out, const Account& account, const std::string& name, bool full,
+               std::size_t /*width*/) {
+  out << "velk-explain: " << name << ": " << account.numbersRead << " numbers read, "
       << account.bytesRead << " bytes\n\n";
   if (account.failure) {
     WriteFailure(out, account);

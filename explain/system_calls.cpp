@@ -61,8 +61,8 @@ const platform::SystemCalls watchedCalls = {Open, Read, Write, Close, Claim, Err
 } // namespace
 
 WatchedSystem::WatchedSystem(const std::string& path, InputTrace& input,
-                             const platform::System& beneathIt)
-    : inputPath(path), trace(input), beneath(beneathIt) {}
+                             const platform::System& below)
+    : inputPath(path), trace(input), beneath(below) {}
 
 platform::System WatchedSystem::Platform() {
   return {&watchedCalls, this, beneath.folder, beneath.stop};

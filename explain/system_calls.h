@@ -11,8 +11,8 @@ namespace explain {
 
 class WatchedSystem {
 public:
-  // path "-" is standard input; trace receives the bytes. beneath reaches the files.
-  WatchedSystem(const std::string& path, InputTrace& trace, const platform::System& beneath);
+  // path "-" is standard input; input receives the bytes. below reaches the files.
+  WatchedSystem(const std::string& path, InputTrace& input, const platform::System& below);
   WatchedSystem(const WatchedSystem&) = delete;
   WatchedSystem& operator=(const WatchedSystem&) = delete;
 

@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "explain/account.h"
+#include "explain/command.h"
 #include "explain/describe.h"
 #include "explain/report.h"
 #include "solver/places.h"
@@ -235,13 +237,29 @@ TEST(ExplainTest, LocatesFailuresFarIntoTheInput) {
   }
 }
 
-TEST(ExplainTest, LocatesANumberTextCutAfter32Bytes) {
-  const std::string digits(33, '1');
-  const BothRuns runs = RunBoth("\n" + digits);
-  ASSERT_TRUE(runs.account.failure);
-  EXPECT_EQ(explain::TextOf(runs.account, *runs.account.failure->at), digits.substr(0, 32));
-  EXPECT_EQ(runs.account.failure->line, 2U);
-  EXPECT_NE(explain::MeaningOf(runs.account).find("32 bytes"), std::string::npos);
+// A text of 32 bytes is too long; only where its bytes go on is it cut.
+TEST(ExplainTest, SaysWhetherATextOf32BytesWasCut) {
+  const struct {
+    std::string digits;
+    std::string behind;
+    bool cut;
+  } rows[] = {{std::string(33, '1'), "", true},
+              {std::string(32, '1'), " 1", false},
+              {std::string(32, '1'), "", false},
+              {std::string(32, '1'), "\x1A", false}};
+  for (const auto& row : rows) {
+    const std::string name =
+        std::to_string(row.digits.size()) + " digits, cut: " + (row.cut ? "yes" : "no");
+    const BothRuns runs = RunBoth("\n" + row.digits + row.behind);
+    ASSERT_TRUE(runs.account.failure && runs.account.failure->at) << name;
+    EXPECT_EQ(explain::TextOf(runs.account, *runs.account.failure->at), row.digits.substr(0, 32))
+        << name;
+    EXPECT_EQ(runs.account.failure->line, 2U) << name;
+    const std::string meaning = explain::MeaningOf(runs.account);
+    EXPECT_NE(meaning.find("is too long"), std::string::npos) << meaning;
+    EXPECT_EQ(meaning.find("go on") != std::string::npos, row.cut) << meaning;
+    EXPECT_NE(meaning.find("outside the 32-bit range"), std::string::npos) << meaning;
+  }
 }
 
 TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
@@ -276,6 +294,13 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
   EXPECT_EQ(faulty.failure->number, 161);
   EXPECT_EQ(faulty.failure->report, ReportLine(161, place::ReadCounts));
   EXPECT_NE(explain::MeaningOf(faulty).find("I/O error"), std::string::npos);
+  ASSERT_TRUE(faulty.failure->at);
+  EXPECT_TRUE(faulty.failure->readFailed);
+  std::ostringstream faultyText;
+  explain::WriteText(faultyText, faulty, "some.in", false);
+  EXPECT_NE(faultyText.str().find("no text: the read failed"), std::string::npos)
+      << faultyText.str();
+  EXPECT_EQ(faultyText.str().find("ended"), std::string::npos) << faultyText.str();
 
   fake.system.calls.clear();
   fake.system.fault = {3, EIO}; // the open, one read, the close
@@ -572,6 +597,89 @@ TEST(ExplainTest, ToolsAndTheBuiltProgram) {
 
 } // namespace
 
+// The command line in this process, on the given system.
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CommandRun RunCommand(const std::vector<std::string>& arguments, const platform::System& files) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = explain::Command(arguments, {out, err, true, 80, files});
+  return {status, out.str(), err.str()};
+}
+
+// Memory that runs out in the middle of an account ends velk-explain with a message and a
+// status of its own.
+TEST(ExplainCommandTest, MemoryRunningOutHasItsOwnStatus) {
+  static const platform::SystemCalls exhausted = {
+      [](void*, int, const char*, platform::Opening) { return 3; },
+      [](void*, int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); },
+      [](void*, int, const void*, std::size_t count) { return static_cast<ssize_t>(count); },
+      [](void*, int) { return 0; },
+      [](void*, int, const int*) { return 0; },
+      platform::ErrnoNumber,
+  };
+  const CommandRun run =
+      RunCommand({"velk.in", "other.in"}, {&exhausted, nullptr, platform::CurrentFolder, nullptr});
+  EXPECT_EQ(run.status, explain::status::OutOfMemory);
+  EXPECT_EQ(run.err, "velk-explain: velk.in: out of memory\n");
+}
+
+// The user's interrupt stops the run it cuts short, whose account is written (of 255), and
+// no further file is explained.
+TEST(ExplainCommandTest, TheInterruptLeavesTheFilesAfterItUnexplained) {
+  fake::Installed fake;
+  fake.system.files["a.in"] = "1 1 1 5 1 2 1 3";
+  fake.system.files["b.in"] = "1 1 1 5 1 2 1 3";
+  EXPECT_EQ(RunCommand({"a.in", "b.in"}, fake.system.Platform()).status, explain::status::Written);
+  fake.system.stop = 1;
+  const CommandRun both = RunCommand({"a.in", "b.in", "a.in"}, fake.system.Platform());
+  EXPECT_EQ(both.status, explain::status::Interrupted);
+  EXPECT_EQ(both.out.rfind("velk-explain: a.in: ", 0), 0U) << both.out;
+  EXPECT_NE(both.out.find("status 255"), std::string::npos) << both.out;
+  EXPECT_EQ(both.out.find("b.in"), std::string::npos) << both.out;
+  EXPECT_EQ(both.err, "velk-explain: interrupted: 2 files left unexplained\n");
+  const CommandRun last = RunCommand({"a.in"}, fake.system.Platform());
+  EXPECT_EQ(last.status, explain::status::Written) << "nothing was left unexplained";
+}
+
+// A name is shown with its control bytes escaped, as the Meaning line escapes a text; the
+// characters of UTF-8 stay as they are.
+TEST(ExplainCommandTest, NamesAreShownWithTheirControlBytesEscaped) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } rows[] = {
+      {"a\x1B[31mb\x01"
+       "c",
+       "a\\x1B[31mb\\x01c"},
+      {"tab\tand\nline\x7F", "tab\\x09and\\x0Aline\\x7F"},
+      {"back\\slash", "back\\x5Cslash"},
+      {"caf\xC3\xA9 \xE2\x82\xAC"
+       ".in",
+       "caf\xC3\xA9 \xE2\x82\xAC"
+       ".in"},
+      {"c1 \xC2\x9B"
+       "2J",
+       "c1 \\xC2\\x9B"
+       "2J"},                                                 // a control of UTF-8
+      {"bad \xFF\xC3 \xE2\x82", "bad \\xFF\\xC3 \\xE2\\x82"}, // no UTF-8 at all
+      {"long \xC0\xAF", "long \\xC0\\xAF"},                   // an overlong /
+  };
+  fake::Installed fake;
+  for (const auto& row : rows) {
+    EXPECT_EQ(explain::ShownName(row.name), row.shown) << row.shown;
+    const CommandRun run = RunCommand({row.name}, fake.system.Platform());
+    EXPECT_EQ(run.out.rfind("velk-explain: " + row.shown + ": ", 0), 0U) << run.out;
+  }
+  const CommandRun option = RunCommand({"--\x1B[2J"}, fake.system.Platform());
+  EXPECT_EQ(option.status, explain::status::Usage);
+  EXPECT_NE(option.err.find("--\\x1B[2J"), std::string::npos) << option.err;
+}
+
 #ifndef _WIN32
 // The built program, in a fresh folder.
 class ExplainProgramTest : public testing::Test {
@@ -583,11 +691,14 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Runs the command in the folder; its standard output and exit status.
-  std::pair<std::string, int> Run(const std::string& arguments) const {
+  // Runs the command in the folder, its standard output sent as redirect says (to the file
+  // "output" when it is empty); what the file holds then, and the exit status.
+  std::pair<std::string, int> Run(const std::string& arguments,
+                                  const std::string& redirect = "") const {
     const fs::path output = dir / "output";
-    const std::string command = "cd '" + dir.string() + "' && " VELK_EXPLAIN_PROGRAM " " +
-                                arguments + " > '" + output.string() + "' 2>/dev/null";
+    const std::string command =
+        "cd '" + dir.string() + "' && " VELK_EXPLAIN_PROGRAM " " + arguments + " " +
+        (redirect.empty() ? "> '" + output.string() + "'" : redirect) + " 2>/dev/null";
     const int status = std::system(command.c_str());
     std::string text = ReadFile(output);
     fs::remove(output);
@@ -619,11 +730,103 @@ TEST_F(ExplainProgramTest, ReadsStandardInputAndPathsOfAnyLength) {
   EXPECT_NE(text.find("\nResult      5 "), std::string::npos) << text;
 }
 
-TEST_F(ExplainProgramTest, RefusesWhatItDoesNotUnderstand) {
-  EXPECT_EQ(Run("--frobnicate").second, 2);
-  EXPECT_EQ(Run("a.in b.in").second, 2);
-  EXPECT_EQ(Run("--json --dot").second, 2);
-  EXPECT_NE(Run("--help").first.find("usage: velk-explain"), std::string::npos);
+// 1 whenever the account or the help could not be written, a closed standard output
+// included; 2 for a command line that is not understood; 0 for an account written, whatever
+// its run ended with.
+TEST_F(ExplainProgramTest, ExitStatusOfEveryEnd) {
+  std::ofstream(dir / "velk.in") << "1 1 1 5 1 2 1 3";
+  const struct {
+    std::string arguments;
+    std::string redirect;
+    int status;
+  } rows[] = {
+      {"", "", 0},
+      {"missing.in", "", 0}, // the account of failure 2
+      {"velk.in missing.in velk.in", "", 0},
+      {"", ">&-", 1},
+      {"velk.in", ">/dev/full", 1},
+      {"--summary velk.in", ">&-", 1},
+      {"--help", ">&-", 1},
+      {"--help", ">/dev/full", 1},
+      {"--version", ">/dev/full", 1},
+      {"--frobnicate", "", 2},
+      {"--json --dot", "", 2},
+      {"--json --summary", "", 2},
+      {"--json velk.in velk.in", "", 2},
+      {"--dot velk.in velk.in", "", 2},
+      {"--frobnicate", ">&-", 2}, // the command line first
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Run(row.arguments, row.redirect).second, row.status)
+        << row.arguments << " " << row.redirect;
+  }
+}
+
+TEST_F(ExplainProgramTest, HelpInFullAndTheVersion) {
+  const auto [help, status] = Run("--help");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(help.rfind("usage: velk-explain", 0), 0U) << help;
+  for (const char* option : {"--full", "--json", "--dot", "--html", "--pass N", "--summary",
+                             "--help", "--version", "\n  --  ", "Exit status"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+  }
+  EXPECT_EQ(Run("--version"),
+            std::make_pair(std::string("velk-explain (velk) " VELK_VERSION "\n"), 0));
+}
+
+// The manual page lists the statuses velk-explain ends with, each once, in order.
+TEST(ExplainCommandTest, TheManualListsEveryExitStatus) {
+  const std::string manual = ReadFile(VELK_EXPLAIN_MAN_SOURCE);
+  const std::size_t section = manual.find(".SH EXIT STATUS\n");
+  ASSERT_NE(section, std::string::npos);
+  std::istringstream lines(manual.substr(section, manual.find("\n.SH", section + 1) - section));
+  std::vector<int> listed;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".B ", 0) == 0 && line.size() > 3 && std::isdigit(line[3]) != 0) {
+      listed.push_back(std::stoi(line.substr(3)));
+    }
+  }
+  std::vector<int> statuses;
+  for (const explain::status::Meaning& meaning : explain::status::meanings) {
+    statuses.push_back(meaning.status);
+  }
+  EXPECT_EQ(listed, statuses);
+}
+
+// A folder is its velk.in, as velk started in it reads it; -- ends the options; several
+// files give one account each, in their order, each under a header line naming its file.
+TEST_F(ExplainProgramTest, FoldersAndSeveralFiles) {
+  fs::create_directory(dir / "chain");
+  fs::copy_file(fs::path(VELK_EXAMPLES) / "chain" / "velk.in", dir / "chain" / "velk.in");
+  fs::create_directory(dir / "empty folder");
+  std::ofstream(dir / "--full") << "1 2 1 3 10 2 2 3 0 1 4";
+  const auto [text, status] = Run("chain 'empty folder/' -- --full");
+  EXPECT_EQ(status, 0);
+  const std::size_t chain = text.find("velk-explain: chain/velk.in: ");
+  const std::size_t empty = text.find("\n\nvelk-explain: empty folder/velk.in: ");
+  const std::size_t full = text.find("\n\nvelk-explain: --full: ");
+  EXPECT_EQ(chain, 0U) << text;
+  ASSERT_NE(empty, std::string::npos) << text;
+  ASSERT_NE(full, std::string::npos) << text;
+  EXPECT_LT(empty, full);
+  EXPECT_NE(text.find("\nResult      5 ", chain), std::string::npos) << text;
+  EXPECT_NE(text.find("Runtime error 002 at 0000:0003.", empty), std::string::npos) << text;
+  EXPECT_NE(text.find("\nResult      12 ", full), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nResult", empty), text.find("\nResult      12 ", full)) << text;
+}
+
+// One line for each file: the result, the textbook flow and the passes, or the failure.
+TEST_F(ExplainProgramTest, OneSummaryLineForEachFile) {
+  const std::string examples = VELK_EXAMPLES;
+  const auto [text, status] =
+      Run("--summary " + examples + "/dead-end " + examples + "/flow-59999/velk.in missing.in");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(text, "  result  textbook    passes  failure  file\n"
+                  "      12        10         5        -  " +
+                      examples + "/dead-end/velk.in\n" + "   59999     30000         3        -  " +
+                      examples +
+                      "/flow-59999/velk.in\n"
+                      "       -         -         -        2  missing.in\n");
 }
 
 // Bytes the process has read so far, from the system's own count; -1 once it is gone.
