@@ -297,7 +297,101 @@ std::string FlagText(const Account& account, const Flag& flag) {
   return "";
 }
 
-std::vector<std::vector<Difference>> Differences(const Account& account) {
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  }
+  return text;
+}
+
+// What took a vertex past its capacity: the pass whose last repeat booked it there, with
+// the room the vertex had before it. Vertices alike in all of it can be told as one.
+struct Overfilling {
+  std::int16_t capacity;
+  std::int32_t flow; // at the end
+  const Pass* pass;
+  std::int64_t room;
+  bool operator==(const Overfilling&) const = default;
+};
+
+// The bottleneck's vertex, when it is a dead end that the route does not pass; else 0.
+Vertex DeadEndThatSet(const Pass& pass) {
+  const bool onRoute = std::ranges::any_of(
+      pass.route, [&](const RouteStep& step) { return step.vertex == pass.setBy; });
+  return onRoute ? Vertex{0} : pass.setBy;
+}
+
+Difference OverCapacity(const Network& network, const Overfilling& why,
+                        const std::vector<Vertex>& vertices) {
+  const Pass& pass = *why.pass;
+  std::string text;
+  if (vertices.size() == 1) {
+    text = NodeName(vertices[0]) + " (" + GroupOf(network, vertices[0]) + ", capacity " +
+           Number(why.capacity) + ") ends";
+  } else {
+    std::vector<std::string> names;
+    names.reserve(vertices.size());
+    for (const Vertex v : vertices) {
+      names.push_back(Number(v - 1) + " (" + GroupOf(network, v) + ")");
+    }
+    text = "nodes " + Joined(names) + ", each of capacity " + Number(why.capacity) + ", end";
+  }
+  text += " with flow " + Number(why.flow) + ": " + (pass.count > 1 ? "the last of " : "") +
+          Passes(pass) + " booked " + Number(pass.bottleneck) +
+          (vertices.size() == 1 ? " on it while it had room " : " on each while it had room ") +
+          Number(why.room);
+  Difference point{"over_capacity", vertices, "", why.flow - why.capacity};
+  if (const Vertex deadEnd = DeadEndThatSet(pass); deadEnd != 0) {
+    text += "; the bottleneck " + Number(pass.bottleneck) + " was set by the dead end " +
+            NodeName(deadEnd) + ", which the route does not pass";
+    point.vertices.push_back(deadEnd);
+  } else {
+    text += "; the bottleneck is the smallest capacity entered, not the smallest room";
+  }
+  point.message = text + ".";
+  return point;
+}
+
+// Steps from one vertex back into another against the arc between them, which carries less
+// than they take back: the first such pass, how many passes made the step, and how much
+// they took back beyond what the arc carried.
+struct StepsBack {
+  const Pass* first = nullptr;
+  std::int64_t passes = 0;
+  std::int64_t beyond = 0;
+};
+
+Difference StepBack(Vertex from, Vertex into, const StepsBack& steps) {
+  const bool several = steps.passes > 1;
+  std::string text = Passes(*steps.first) +
+                     (steps.passes > steps.first->count
+                          ? " and " + Number(steps.passes - steps.first->count) + " more"
+                          : "") +
+                     (several ? " step" : " steps") + " from " + NodeName(from) + " back into " +
+                     NodeName(into) + " against the arc " + Number(into - 1) + " -> " +
+                     Number(from - 1);
+  const bool fromSource = from == velk::source;
+  if (fromSource) {
+    text += ", an arc into the source, on which no flow ever runs: each such step takes the "
+            "bottleneck off " +
+            NodeName(into) + "'s flow, so it never fills";
+  } else {
+    text += ", which carries less than " + std::string(several ? "they take" : "it takes") +
+            " back: " + NodeName(from) + " is booked, though its flow leaves it by no arc, and " +
+            NodeName(into) + "'s flow falls";
+  }
+  return {fromSource ? "step_back_from_source" : "step_back_unbacked",
+          {from, into},
+          text + ".",
+          steps.beyond};
+}
+
+// Differences, vertices past their capacity alike told as one or each on its own.
+std::vector<std::vector<Difference>> WhyTheyDiffer(const Account& account, bool alikeAsOne) {
   std::vector<std::vector<Difference>> points;
   if (!account.result || !account.textbookMaxFlow || *account.result == *account.textbookMaxFlow) {
     return points;
@@ -308,10 +402,8 @@ std::vector<std::vector<Difference>> Differences(const Account& account) {
   // takes back is one a textbook flow cannot make.
   std::int64_t flow[velk::MaxVertex + 1] = {};
   std::map<std::pair<Vertex, Vertex>, std::int64_t> carried; // by arc, from and to
-  std::map<Vertex, Difference> overfilled;
-  // By the vertex stepped back from and the one stepped into: the first such pass, and
-  // how many passes made it.
-  std::map<std::pair<Vertex, Vertex>, std::pair<const Pass*, std::int64_t>> backward;
+  std::map<Vertex, Overfilling> overfilled;
+  std::map<std::pair<Vertex, Vertex>, StepsBack> backward; // by from and into
   for (const Pass& pass : account.passes) {
     if (!pass.reachedSink) {
       continue;
@@ -324,11 +416,12 @@ std::vector<std::vector<Difference>> Differences(const Account& account) {
       if (!step.forward) {
         std::int64_t& onArc = carried[{v, before}];
         if (onArc < amount) {
-          auto& seen = backward[{before, v}];
-          if (seen.first == nullptr) {
-            seen.first = &pass;
+          StepsBack& steps = backward[{before, v}];
+          if (steps.first == nullptr) {
+            steps.first = &pass;
           }
-          seen.second += pass.count;
+          steps.passes += pass.count;
+          steps.beyond += amount - std::max<std::int64_t>(onArc, 0);
         }
         onArc -= amount;
         flow[v] -= amount;
@@ -338,70 +431,59 @@ std::vector<std::vector<Difference>> Differences(const Account& account) {
       const std::int64_t room = network.capacity[v] - flow[v];
       flow[v] += amount;
       if (flow[v] > network.capacity[v] && !overfilled.contains(v)) {
-        std::string why = NodeName(v) + " (" + GroupOf(network, v) + ", capacity " +
-                          Number(network.capacity[v]) + ") ends with flow " +
-                          Number(account.flow[v]) + ": " + (pass.count > 1 ? "the last of " : "") +
-                          Passes(pass) + " booked " + Number(pass.bottleneck) +
-                          " on it while it had room " +
-                          Number(room - (pass.count - 1) * pass.bottleneck);
-        const bool onRoute = std::ranges::any_of(
-            pass.route, [&](const RouteStep& s) { return s.vertex == pass.setBy; });
-        Difference point{"over_capacity", {v}, ""};
-        if (pass.setBy != 0 && !onRoute) {
-          why += "; the bottleneck " + Number(pass.bottleneck) + " was set by the dead end " +
-                 NodeName(pass.setBy) + ", which the route does not pass";
-          point.vertices.push_back(pass.setBy);
-        } else {
-          why += "; the bottleneck is the smallest capacity entered, not the smallest room";
-        }
-        point.message = why + ".";
-        overfilled[v] = point;
+        overfilled[v] = {network.capacity[v], account.flow[v], &pass,
+                         room - (pass.count - 1) * pass.bottleneck};
       }
     }
   }
-  const std::int64_t difference = *account.result - *account.textbookMaxFlow;
+  const std::int64_t gap = *account.result - *account.textbookMaxFlow;
+  const std::int64_t size = gap < 0 ? -gap : gap;
   points.push_back({{"gap",
                      {},
-                     "velk's answer is " + Number(difference < 0 ? -difference : difference) +
-                         (difference > 0 ? " more" : " less") + " than the maximum flow."}});
-  points.emplace_back();
-  for (const auto& [v, point] : overfilled) {
-    points.back().push_back(point);
-  }
-  points.emplace_back();
-  for (const auto& [arc, seen] : backward) {
-    const auto [from, into] = arc;
-    const bool several = seen.second > 1;
-    std::string text = Passes(*seen.first) +
-                       (seen.second > seen.first->count
-                            ? " and " + Number(seen.second - seen.first->count) + " more"
-                            : "") +
-                       (several ? " step" : " steps") + " from " + NodeName(from) + " back into " +
-                       NodeName(into) + " against the arc " + Number(into - 1) + " -> " +
-                       Number(from - 1);
-    const bool fromSource = from == velk::source;
-    if (fromSource) {
-      text += ", an arc into the source, on which no flow ever runs: each such step takes the "
-              "bottleneck off " +
-              NodeName(into) + "'s flow, so it never fills";
+                     "velk's answer is " + Number(size) + (gap > 0 ? " more" : " less") +
+                         " than the maximum flow.",
+                     size}});
+  // A vertex past its capacity explains what it holds beyond it; a step back, what it took
+  // back beyond what the arc carried. Those that explain most come first.
+  std::vector<std::pair<Overfilling, std::vector<Vertex>>> alike;
+  for (const auto& [v, why] : overfilled) {
+    const Overfilling& reason = why; // a binding is no variable a lambda can take
+    const auto same =
+        std::ranges::find_if(alike, [&reason](const auto& group) { return group.first == reason; });
+    if (alikeAsOne && same != alike.end()) {
+      same->second.push_back(v);
     } else {
-      text += ", which carries less than " + std::string(several ? "they take" : "it takes") +
-              " back: " + NodeName(from) +
-              " is booked, though its flow leaves it by no arc, "
-              "and " +
-              NodeName(into) + "'s flow falls";
+      alike.push_back({why, {v}});
     }
-    points.back().push_back(
-        {fromSource ? "step_back_from_source" : "step_back_unbacked", {from, into}, text + "."});
   }
-  if (difference < 0) {
+  std::vector<Difference>& causes = points.emplace_back();
+  for (const auto& [why, vertices] : alike) {
+    causes.push_back(OverCapacity(network, why, vertices));
+  }
+  for (const auto& [arc, steps] : backward) {
+    causes.push_back(StepBack(arc.first, arc.second, steps));
+  }
+  std::ranges::stable_sort(
+      causes, [](const Difference& a, const Difference& b) { return a.share > b.share; });
+  if (gap < 0) {
     points.push_back({{"no_route_back",
                        {},
                        "The last pass found no route through vertices with room; a maximum "
                        "flow would send flow back along arcs that carry it, which velk's "
-                       "per-vertex flows cannot tell."}});
+                       "per-vertex flows cannot tell.",
+                       0}});
   }
   return points;
+}
+
+} // namespace
+
+std::vector<std::vector<Difference>> Differences(const Account& account) {
+  return WhyTheyDiffer(account, false);
+}
+
+std::vector<std::vector<Difference>> DifferencesTold(const Account& account) {
+  return WhyTheyDiffer(account, true);
 }
 
 const char* FlagCode(FlagKind kind) {

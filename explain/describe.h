@@ -40,10 +40,16 @@ struct Difference {
   const char* code;             // for programs: "gap", "over_capacity", ...; never changes
   std::vector<Vertex> vertices; // those it is about: the main one first, a step in its order
   std::string message;          // for a person, one sentence
+  std::int64_t share = 0;       // how much of the gap it explains (the gap: all of it)
 };
-// Why velk's result and the textbook's differ, in groups of points: how much, the vertices
-// past their capacity, the backward steps, anything else. Empty when they agree.
+// Why velk's result and the textbook's differ, in groups of points: how much; the causes,
+// the vertices past their capacity and the steps back, those that explain most of the gap
+// first; where velk's answer is the smaller, why no pass went on. Empty when they agree.
 std::vector<std::vector<Difference>> Differences(const Account& account);
+// The same for a person: vertices past their capacity in the very same way told as one
+// point ("nodes 1 (first), 3 (last) and 4 (sink), each of capacity 30000, end ..."), its
+// vertices theirs, then the dead end that set the bottleneck, if one did.
+std::vector<std::vector<Difference>> DifferencesTold(const Account& account);
 
 // The vertices but the source that a pass entered and that are not on its route: every one
 // it entered, for a pass that found no route.

@@ -444,6 +444,115 @@ TEST(ExplainTest, PointsAtTheDeadEndAndTheStepBackFromTheSource) {
   EXPECT_TRUE(explain::Differences(RunBoth("1 1 1 5 1 2 1 3").account).empty());
 }
 
+std::string TextOf(const explain::Account& account, std::size_t width, bool full = false) {
+  std::ostringstream out;
+  explain::WriteText(out, account, "velk.in", full, width);
+  return out.str();
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Wrapping moves line breaks, nothing else: at every width each line fits, a paragraph's
+// further lines hang under its first, and the words are those of the widest account.
+TEST(ExplainTest, TheTextFitsTheWidth) {
+  std::vector<std::string> inputs = {"1 1 1 5 1 2\n1 300", "1 1 $1FFFFFFFF",
+                                     "1 1 1 70000 1 2 2 3 3 9 -2"};
+  for (const fs::path& example : Examples()) {
+    inputs.push_back(ReadFile(example / "velk.in"));
+  }
+  for (const std::string& input : inputs) {
+    const explain::Account account = RunBoth(input).account;
+    const std::vector<std::string> words = Words(TextOf(account, 10000));
+    for (const std::size_t width : {40U, 57U, 80U, 132U}) {
+      const std::string text = TextOf(account, width);
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), width) << line;
+      }
+      EXPECT_EQ(Words(text), words) << input << " at width " << width << "\n" << text;
+    }
+  }
+  // The failing number's line is cut to a window that fits, around the number.
+  std::string longLine = "1 1 1 5 200";
+  for (int i = 0; i < 150; ++i) {
+    longLine += " 2";
+  }
+  longLine += " x" + std::string(200, ' ') + "3";
+  const explain::Account failed = RunBoth(longLine).account;
+  for (const std::size_t width : {40U, 57U, 80U, 132U}) {
+    const std::string text = TextOf(failed, width);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), width) << line;
+    }
+    EXPECT_NE(text.find(" 2 2 x "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  1 | ..."), std::string::npos) << text;
+  }
+  // A bullet's further lines hang under its text, a route's under its row.
+  const std::string deadEnd = TextOf(RunBoth("1 2 1 3 10 2 2 3 0 1 4").account, 40);
+  EXPECT_NE(deadEnd.find("\n  - node 3 (middle, capacity 10) ends\n    with flow 12: "),
+            std::string::npos)
+      << deadEnd;
+  const std::string routes =
+      TextOf(RunBoth("2 3 1 300 300 300 1 3 3 3 4 5 1 6 1 6 1 6").account, 30);
+  EXPECT_NE(routes.find("\n  pass 1: 0 -> 1 -> 3 <- 2\n      -> 4 -> 6 -> 7\n"), std::string::npos)
+      << routes;
+}
+
+// The summary says what matters at a glance: the causes that explain most of the gap first,
+// vertices alike told as one, each row's dead ends, a result past 16 bits, and "others"
+// only where passes repeat.
+TEST(ExplainTest, TheSummaryReadsAtAGlance) {
+  const auto text = [](const char* example) {
+    return TextOf(RunBoth(ReadFile(fs::path(VELK_EXAMPLES) / example / "velk.in")).account, 80);
+  };
+  const std::string intoSource = text("arc-into-source");
+  const std::size_t step = intoSource.find("  - passes 2-6001 step from node 0 back into node 3");
+  const std::size_t over =
+      intoSource.find("  - nodes 4 (last) and 5 (sink), each of capacity 30000");
+  ASSERT_NE(step, std::string::npos) << intoSource;
+  ASSERT_NE(over, std::string::npos) << intoSource;
+  EXPECT_LT(step, over) << "the step explains 30000 of the gap, the overfilling 1";
+  EXPECT_NE(intoSource.find("booked 30000; fills 4, 5; dead ends 1\n"), std::string::npos)
+      << intoSource;
+
+  const std::string merged = text("flow-32767");
+  EXPECT_NE(merged.find("  - nodes 1 (first), 3 (last) and 4 (sink), each of capacity 30000, "
+                        "end with\n    flow 32767: pass 2 booked 30000 on each while it had "
+                        "room 27233;"),
+            std::string::npos)
+      << merged;
+  EXPECT_EQ(merged.find("node 1 (first, capacity"), std::string::npos) << merged;
+  EXPECT_EQ(merged.find("past 32767"), std::string::npos) << merged;
+  for (const char* past : {"flow-32768", "flow-59999"}) {
+    EXPECT_NE(text(past).find("\n            past 32767, the largest 16-bit flow: velk keeps "
+                              "flows in 32 bits and\n"),
+              std::string::npos)
+        << text(past);
+  }
+  EXPECT_NE(text("dead-end")
+                .find("bottleneck 3, set by node 2, a dead end; booked 12; fills 3; "
+                      "dead ends 2\n"),
+            std::string::npos);
+  const struct {
+    const char* example;
+    const char* passes;
+  } rows[] = {{"chain", "Passes      2, each computed; the last found no route\n"},
+              {"empty", "Passes      1: it found no route\n"},
+              {"dead-end", "Passes      5, 2 of them computed (the others repeat one "
+                           "exactly); the last\n"}};
+  for (const auto& row : rows) {
+    EXPECT_NE(text(row.example).find(row.passes), std::string::npos) << text(row.example);
+  }
+}
+
 TEST(ExplainTest, PassesOneRowPerDistinctPass) {
   using explain::RouteStep;
   const explain::Account deadEnd = RunBoth("1 2 1 3 10 2 2 3 0 1 4").account;
@@ -901,7 +1010,6 @@ TEST_F(ExplainProgramTest, ReadsAnEndlessInputInBoundedMemoryUntilInterrupted) {
   ASSERT_EQ(text.rfind(header, 0), 0U) << text;
   EXPECT_GT(std::stoull(text.substr(header.size())), 2 * Limit) << text;
   EXPECT_NE(text.find("status 255"), std::string::npos) << text;
-  EXPECT_NE(text.find(failure::MeaningOf(failure::BreakExitStatus)->text), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("\nMeaning     255: interrupted by the user"), std::string::npos) << text;
 }
 #endif
