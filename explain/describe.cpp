@@ -119,7 +119,7 @@ std::string NodeName(Vertex v) { return "node " + Number(v - 1); }
 std::string ShownName(const std::string& name) {
   std::string shown;
   for (std::size_t at = 0; at < name.size();) {
-    const std::size_t length = name[at] == '\\' ? 0 : PrintableCharacter(name, at);
+    const std::size_t length = PrintableCharacter(name, at);
     if (length == 0) {
       Escape(shown, static_cast<unsigned char>(name[at++]));
     } else {
@@ -196,8 +196,8 @@ std::string MeaningOf(const Account& account) {
     return "a status that no failure of velk has";
   }
   std::string text = row->text;
-  if (row->holds == failure::Holds::Others) {
-    text += std::string(" (") + std::strerror(failure.number) + ")";
+  if (row->holds == failure::Holds::Others && failure::thisSystem == failure::System::Posix) {
+    text += std::string(" (") + std::strerror(failure.number) + ")"; // an errno's own words
   } else if (row->first == failure::DeviceErrorBase && row->last == failure::DeviceErrorLast) {
     text += " (here " + Number(failure.number - failure::DeviceErrorBase) + ")";
   }

@@ -11,8 +11,8 @@ namespace explain {
 
 std::string NodeName(Vertex v); // "node 3"
 // A file name as it can be shown on a terminal: each control byte (below 0x20, 0x7F, and a
-// C1 control in UTF-8), a backslash, and each byte that is no part of a UTF-8 character,
-// as \xHH, the way the Meaning line writes the bytes of a number text.
+// C1 control in UTF-8) and each byte that is no part of a UTF-8 character as \xHH, the way
+// the Meaning line writes the bytes of a number text.
 std::string ShownName(const std::string& name);
 // "source", "first", "middle", "last", "sink" or "outside" (past the sink).
 const char* GroupOf(const Network& network, Vertex v);

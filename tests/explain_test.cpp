@@ -330,8 +330,13 @@ TEST(ExplainTest, MeaningsComeFromTheFailureTable) {
   } rows[] = {
       {151, std::string(failure::MeaningOf(150 + 31)->text) + " (here 1)"},
       {181, std::string(failure::MeaningOf(150 + 31)->text) + " (here 31)"},
+#ifdef _WIN32
+      {182, "a status that no failure of velk has"}, // codes of 100 and more never pass
+      {7, failure::MeaningOf(1)->text},              // a code of Windows, not an errno
+#else
       {182, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(182) + ")"},
       {EBADF, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(EBADF) + ")"},
+#endif
   };
   for (const auto& row : rows) {
     failure.number = row.number;
@@ -766,7 +771,7 @@ TEST(ExplainCommandTest, NamesAreShownWithTheirControlBytesEscaped) {
        "c",
        "a\\x1B[31mb\\x01c"},
       {"tab\tand\nline\x7F", "tab\\x09and\\x0Aline\\x7F"},
-      {"back\\slash", "back\\x5Cslash"},
+      {"C:\\back\\slash", "C:\\back\\slash"}, // a separator of Windows' paths
       {"caf\xC3\xA9 \xE2\x82\xAC"
        ".in",
        "caf\xC3\xA9 \xE2\x82\xAC"
