@@ -1,14 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "explain/core.h"
+#include "explain/input_trace.h"
 
-// What velk-explain learns from one watched run of the core: the bytes it read, the network
-// they gave, what a careful reader would want pointed out, each computed pass, and how the
+// What velk-explain learns from one watched run of the core: what it read and where, the
+// network it gave, what a careful reader would want pointed out, each computed pass, and how the
 // run ended. Vertices are vertex numbers here (node number + 1), as in the core.
 namespace explain {
 
@@ -20,6 +22,12 @@ struct NumberRead {
   std::int64_t ordinal = 0; // from 1, in reading order
   std::uint64_t offset = 0; // of its text, the separators before it skipped
   std::uint64_t length = 0; // of its text; 0 where no number was left
+  std::uint64_t line = 1;   // of its text, from 1; a line ends at LF, CR LF or CR
+  std::uint64_t column = 1; // from 1, in bytes
+  std::array<char, velk::MaxNumberLength> text{}; // its first `length` bytes
+  // The byte behind the text (at offset when the length is 0: a 0x1A there ended the
+  // input), or -1 where it had not been read.
+  int next = -1;
   Reading what = Reading::FirstCount;
   Vertex vertex = 0;      // whose capacity, arc count or arc list; 0 for the three counts
   std::int32_t arc = 0;   // for a node number: its place in the arc list, from 1
@@ -73,8 +81,11 @@ struct Failure {
   // The number that failed, or for a limit the number beyond it; none for a failure of
   // the file itself.
   std::optional<NumberRead> at;
-  std::uint64_t line = 0;   // from 1
-  std::uint64_t column = 0; // from 1, in bytes
+  std::uint64_t line = 0;   // of at, from 1
+  std::uint64_t column = 0; // of at, from 1, in bytes
+  // The read of at failed: it has no text, and the input did not end.
+  bool readFailed = false;
+  Excerpt around; // the bytes around at, as far as they were read
 };
 
 // The network as loaded: the core's tables, copied once the loader has returned.
@@ -91,23 +102,8 @@ struct Network {
 // Numbers changed by their 16-bit storage beyond these are counted, not kept.
 inline constexpr std::size_t KeptChanges = 1000;
 
-// 1-based line and byte column of an offset of the input; a line ends at LF, CR LF or CR.
-struct LineColumn {
-  std::uint64_t line = 1;
-  std::uint64_t column = 1;
-};
-
-// Where the last line search ended: offsets are mostly asked for in ascending order, and
-// each search goes on from there.
-struct LineCache {
-  std::uint64_t offset = 0;
-  LineColumn where;
-  std::uint64_t lineStart = 0;
-};
-
 struct Account {
-  std::string input; // every byte the run read
-  mutable LineCache lineCache;
+  std::uint64_t bytesRead = 0;
   std::int64_t numbersRead = 0;
   std::int64_t changedCount = 0;       // numbers changed by their 16-bit storage
   std::optional<NumberRead> counts[3]; // N, M, K as read
@@ -130,7 +126,5 @@ platform::System FilesOfThisProcess();
 // Runs the core on the file at path ("-": standard input) under watch; never writes
 // velk.out.
 Account Explain(const std::string& path, const platform::System& beneath = FilesOfThisProcess());
-
-LineColumn Locate(const Account& account, std::uint64_t offset);
 
 } // namespace explain

@@ -9,4 +9,5 @@
 #include "solver/places.h"
 #include "solver/run.h"
 #include "textio/failure_stop.h"
+#include "textio/short_number.h"
 #include "textio/text_file.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -11,25 +12,66 @@ namespace {
 
 template <typename Whole> std::string Number(Whole n) { return std::to_string(n); }
 
+// A $ text is a 32-bit pattern: its significant digits are at most these.
+constexpr int HexadecimalDigits = std::numeric_limits<std::uint32_t>::digits / 4;
+
+// N+M+K at most: the source, the sink and these fill the tables.
+constexpr int MaxCountSum = velk::MaxVertex - 2;
+
 std::string Passes(const Pass& pass) {
   return pass.count == 1
              ? "pass " + Number(pass.first)
              : "passes " + Number(pass.first) + "-" + Number(pass.first + pass.count - 1);
 }
 
-std::string Quoted(const std::string& text) {
+void Escape(std::string& into, unsigned char byte) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+  into += escape;
+}
+
+} // namespace
+
+std::string QuotedBytes(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      quoted += escape;
+      Escape(quoted, byte);
     } else {
       quoted += c;
     }
   }
   return quoted + "\"";
+}
+
+namespace {
+
+// The length of the UTF-8 character at text[at] that is no control, or 0.
+std::size_t PrintableCharacter(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead >= 0x20 && lead < 0x7F) {
+    return 1;
+  }
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || at + length > text.size()) {
+    return 0;
+  }
+  std::uint32_t point = lead & (0x7FU >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0U) != 0x80U) {
+      return 0;
+    }
+    point = point << 6U | (next & 0x3FU);
+  }
+  constexpr std::uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = point >= Least[length] && point <= 0x10FFFF &&
+                     (point < 0xD800 || point > 0xDFFF) && (point < 0x80 || point > 0x9F);
+  return valid ? length : 0;
 }
 
 bool AllDigits(const std::string& text, std::size_t from) {
@@ -45,19 +87,27 @@ bool AllDigits(const std::string& text, std::size_t from) {
 }
 
 // Why a number text is not a valid number.
-std::string WhyInvalid(const std::string& text) {
-  const std::string shown = Quoted(text);
+std::string WhyInvalid(const NumberRead& number) {
+  const std::string text(number.text.data(), number.length);
+  std::string why = QuotedBytes(text);
   if (text.size() == velk::MaxNumberLength) {
-    return shown + " is cut after 32 bytes, the longest number text, and is no valid number";
+    // Nothing is cut unless the bytes behind the text go on.
+    const bool cut = number.next > velk::reading::HighestSeparator;
+    why += cut ? " is too long: a number text ends after " + Number(velk::MaxNumberLength) +
+                     " bytes, though these go on, and it"
+               : " is too long (" + Number(velk::MaxNumberLength) + " bytes) and";
   }
   const std::size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
   if (AllDigits(text, sign)) {
-    return shown + " lies outside the 32-bit range -2147483648 to 2147483647";
+    return why + " lies outside the 32-bit range " +
+           Number(std::numeric_limits<std::int32_t>::min()) + " to " +
+           Number(std::numeric_limits<std::int32_t>::max());
   }
   if (sign < text.size() && text[sign] == '$' && text.size() > sign + 1) {
-    return shown + " has more than 8 significant hexadecimal digits, or a byte that is none";
+    return why + " has more than " + Number(HexadecimalDigits) +
+           " significant hexadecimal digits, or a byte that is none";
   }
-  return shown +
+  return why +
          " is no whole number: a number is decimal with an optional sign, or $ and hexadecimal "
          "digits";
 }
@@ -65,6 +115,20 @@ std::string WhyInvalid(const std::string& text) {
 } // namespace
 
 std::string NodeName(Vertex v) { return "node " + Number(v - 1); }
+
+std::string ShownName(const std::string& name) {
+  std::string shown;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = PrintableCharacter(name, at);
+    if (length == 0) {
+      Escape(shown, static_cast<unsigned char>(name[at++]));
+    } else {
+      shown.append(name, at, length);
+      at += length;
+    }
+  }
+  return shown;
+}
 
 const char* GroupOf(const Network& network, Vertex v) {
   if (v == velk::source) {
@@ -100,65 +164,44 @@ std::string ReadingOf(const NumberRead& number) {
   return "";
 }
 
-std::string TextOf(const Account& account, const NumberRead& number) {
-  return account.input.substr(number.offset, number.length);
+std::string TextOf(const Account& /*account*/, const NumberRead& number) {
+  return {number.text.data(), static_cast<std::size_t>(number.length)};
 }
 
 std::string MeaningOf(const Account& account) {
   const Failure& failure = *account.failure;
-  const std::string text = failure.at ? TextOf(account, *failure.at) : "";
-  switch (failure.number) {
-  case failure::NoSuchFile:
-    return "the input file does not exist";
-  case failure::NoSuchPath:
-    return "a directory on the path of the input file does not exist";
-  case failure::TooManyOpenFiles:
-    return "no further file can be opened";
-  case failure::AccessDenied:
-    return "access to the input file is refused, or it is a directory";
-  case failure::InvalidNumber:
-    return failure.at ? WhyInvalid(text) : "a number text that is not a valid number";
-  case failure::DiskFull:
-    return "the disk is full: fewer bytes written than handed";
-  case failure::FileNotOpen:
-    return "a text file closed that was not open";
-  case failure::WriteProtected:
-    return "the medium is write-protected (a read-only file system)";
-  case failure::WriteFault:
-    return "an I/O error while writing or closing a file";
-  case failure::ReadFault:
-    return "an I/O error while reading the input file";
-  case failure::DriveNotReady:
-    return "the drive is not ready (no device or no medium)";
-  case failure::LimitExceeded:
+  if (failure.number == failure::InvalidNumber && failure.at) {
+    return WhyInvalid(*failure.at);
+  }
+  if (failure.number == failure::LimitExceeded) {
     if (failure.place == velk::place::NodeLimit && failure.at) {
       return "the node number " + Number(static_cast<std::int16_t>(failure.at->value)) +
-             " lies outside 0 to 202: the tables hold 203 vertices";
+             " lies outside 0 to " + Number(velk::MaxNode) + ": the tables hold " +
+             Number(velk::MaxVertex) + " vertices";
     }
     if (account.counts[2]) {
       std::int64_t sum = 0;
       for (const auto& count : account.counts) {
         sum += static_cast<std::int16_t>(count->value);
       }
-      return "N, M and K must each be 0 or more and N+M+K at most 201; here they are " +
-             Number(static_cast<std::int16_t>(account.counts[0]->value)) + ", " +
-             Number(static_cast<std::int16_t>(account.counts[1]->value)) + " and " +
+      return "N, M and K must each be 0 or more and N+M+K at most " + Number(MaxCountSum) +
+             "; here they are " + Number(static_cast<std::int16_t>(account.counts[0]->value)) +
+             ", " + Number(static_cast<std::int16_t>(account.counts[1]->value)) + " and " +
              Number(static_cast<std::int16_t>(account.counts[2]->value)) + " (sum " + Number(sum) +
              ")";
     }
-    return "the network does not fit the tables";
-  case failure::StackOverflowError:
-    return "the stack would overflow";
-  case failure::BreakExitStatus:
-    return "interrupted by the user";
-  default:
-    if (failure.number >= failure::DeviceErrorBase && failure.number < failure::LimitExceeded) {
-      return "a device failed during a file operation (device code " +
-             Number(failure.number - failure::DeviceErrorBase) + ")";
-    }
-    return "the system's error number " + Number(failure.number) + " (" +
-           std::strerror(failure.number) + ")";
   }
+  const failure::Meaning* row = failure::MeaningOf(static_cast<std::int16_t>(failure.number));
+  if (row == nullptr) {
+    return "a status that no failure of velk has";
+  }
+  std::string text = row->text;
+  if (row->holds == failure::Holds::Others && failure::thisSystem == failure::System::Posix) {
+    text += std::string(" (") + std::strerror(failure.number) + ")"; // an errno's own words
+  } else if (row->first == failure::DeviceErrorBase && row->last == failure::DeviceErrorLast) {
+    text += " (here " + Number(failure.number - failure::DeviceErrorBase) + ")";
+  }
+  return text;
 }
 
 std::string RouteText(const std::vector<RouteStep>& route, std::size_t most) {
@@ -208,19 +251,16 @@ std::string FlagText(const Account& account, const Flag& flag) {
   const std::string node = NodeName(flag.vertex);
   std::string where;
   if (flag.number) {
-    const LineColumn at = Locate(account, flag.number->offset);
-    where = " (number " + Number(flag.number->ordinal) + ", line " + Number(at.line) + ", column " +
-            Number(at.column) + ")";
+    where = " (number " + Number(flag.number->ordinal) + ", line " + Number(flag.number->line) +
+            ", column " + Number(flag.number->column) + ")";
   }
   switch (flag.kind) {
   case FlagKind::Stored16:
     return ReadingOf(*flag.number) + ": " + Number(flag.number->value) + " is stored as " +
            Number(static_cast<std::int16_t>(flag.number->value)) + " in 16 bits" + where;
   case FlagKind::ReadPastEnd:
-    return (flag.number->offset < account.input.size() &&
-                    account.input[flag.number->offset] == '\x1A'
-                ? "a byte 0x1A ends the input before "
-                : "the input ends before ") +
+    return (flag.number->next == velk::reading::EndOfText ? "a byte 0x1A ends the input before "
+                                                          : "the input ends before ") +
            ReadingOf(*flag.number) +
            (flag.count == 1   ? ": it reads as 0"
             : flag.count == 2 ? ": it and 1 more number read as 0"
@@ -248,8 +288,8 @@ std::string FlagText(const Account& account, const Flag& flag) {
     return node + " has capacity " + Number(account.network->capacity[flag.vertex]) +
            ": it is never entered";
   case FlagKind::CapacityAboveUnlimited:
-    return node + " has capacity " + Number(account.network->capacity[flag.vertex]) +
-           ", above 30000: it never lowers the bottleneck";
+    return node + " has capacity " + Number(account.network->capacity[flag.vertex]) + ", above " +
+           Number(velk::UnlimitedCapacity) + ": it never lowers the bottleneck";
   case FlagKind::Unreachable:
     return node + " (" + GroupOf(*account.network, flag.vertex) +
            ") cannot be reached from the source by any search";
@@ -257,7 +297,101 @@ std::string FlagText(const Account& account, const Flag& flag) {
   return "";
 }
 
-std::vector<std::vector<Difference>> Differences(const Account& account) {
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  }
+  return text;
+}
+
+// What took a vertex past its capacity: the pass whose last repeat booked it there, with
+// the room the vertex had before it. Vertices alike in all of it can be told as one.
+struct Overfilling {
+  std::int16_t capacity;
+  std::int32_t flow; // at the end
+  const Pass* pass;
+  std::int64_t room;
+  bool operator==(const Overfilling&) const = default;
+};
+
+// The bottleneck's vertex, when it is a dead end that the route does not pass; else 0.
+Vertex DeadEndThatSet(const Pass& pass) {
+  const bool onRoute = std::ranges::any_of(
+      pass.route, [&](const RouteStep& step) { return step.vertex == pass.setBy; });
+  return onRoute ? Vertex{0} : pass.setBy;
+}
+
+Difference OverCapacity(const Network& network, const Overfilling& why,
+                        const std::vector<Vertex>& vertices) {
+  const Pass& pass = *why.pass;
+  std::string text;
+  if (vertices.size() == 1) {
+    text = NodeName(vertices[0]) + " (" + GroupOf(network, vertices[0]) + ", capacity " +
+           Number(why.capacity) + ") ends";
+  } else {
+    std::vector<std::string> names;
+    names.reserve(vertices.size());
+    for (const Vertex v : vertices) {
+      names.push_back(Number(v - 1) + " (" + GroupOf(network, v) + ")");
+    }
+    text = "nodes " + Joined(names) + ", each of capacity " + Number(why.capacity) + ", end";
+  }
+  text += " with flow " + Number(why.flow) + ": " + (pass.count > 1 ? "the last of " : "") +
+          Passes(pass) + " booked " + Number(pass.bottleneck) +
+          (vertices.size() == 1 ? " on it while it had room " : " on each while it had room ") +
+          Number(why.room);
+  Difference point{"over_capacity", vertices, "", why.flow - why.capacity};
+  if (const Vertex deadEnd = DeadEndThatSet(pass); deadEnd != 0) {
+    text += "; the bottleneck " + Number(pass.bottleneck) + " was set by the dead end " +
+            NodeName(deadEnd) + ", which the route does not pass";
+    point.vertices.push_back(deadEnd);
+  } else {
+    text += "; the bottleneck is the smallest capacity entered, not the smallest room";
+  }
+  point.message = text + ".";
+  return point;
+}
+
+// Steps from one vertex back into another against the arc between them, which carries less
+// than they take back: the first such pass, how many passes made the step, and how much
+// they took back beyond what the arc carried.
+struct StepsBack {
+  const Pass* first = nullptr;
+  std::int64_t passes = 0;
+  std::int64_t beyond = 0;
+};
+
+Difference StepBack(Vertex from, Vertex into, const StepsBack& steps) {
+  const bool several = steps.passes > 1;
+  std::string text = Passes(*steps.first) +
+                     (steps.passes > steps.first->count
+                          ? " and " + Number(steps.passes - steps.first->count) + " more"
+                          : "") +
+                     (several ? " step" : " steps") + " from " + NodeName(from) + " back into " +
+                     NodeName(into) + " against the arc " + Number(into - 1) + " -> " +
+                     Number(from - 1);
+  const bool fromSource = from == velk::source;
+  if (fromSource) {
+    text += ", an arc into the source, on which no flow ever runs: each such step takes the "
+            "bottleneck off " +
+            NodeName(into) + "'s flow, so it never fills";
+  } else {
+    text += ", which carries less than " + std::string(several ? "they take" : "it takes") +
+            " back: " + NodeName(from) + " is booked, though its flow leaves it by no arc, and " +
+            NodeName(into) + "'s flow falls";
+  }
+  return {fromSource ? "step_back_from_source" : "step_back_unbacked",
+          {from, into},
+          text + ".",
+          steps.beyond};
+}
+
+// Differences, vertices past their capacity alike told as one or each on its own.
+std::vector<std::vector<Difference>> WhyTheyDiffer(const Account& account, bool alikeAsOne) {
   std::vector<std::vector<Difference>> points;
   if (!account.result || !account.textbookMaxFlow || *account.result == *account.textbookMaxFlow) {
     return points;
@@ -268,10 +402,8 @@ std::vector<std::vector<Difference>> Differences(const Account& account) {
   // takes back is one a textbook flow cannot make.
   std::int64_t flow[velk::MaxVertex + 1] = {};
   std::map<std::pair<Vertex, Vertex>, std::int64_t> carried; // by arc, from and to
-  std::map<Vertex, Difference> overfilled;
-  // By the vertex stepped back from and the one stepped into: the first such pass, and
-  // how many passes made it.
-  std::map<std::pair<Vertex, Vertex>, std::pair<const Pass*, std::int64_t>> backward;
+  std::map<Vertex, Overfilling> overfilled;
+  std::map<std::pair<Vertex, Vertex>, StepsBack> backward; // by from and into
   for (const Pass& pass : account.passes) {
     if (!pass.reachedSink) {
       continue;
@@ -284,11 +416,12 @@ std::vector<std::vector<Difference>> Differences(const Account& account) {
       if (!step.forward) {
         std::int64_t& onArc = carried[{v, before}];
         if (onArc < amount) {
-          auto& seen = backward[{before, v}];
-          if (seen.first == nullptr) {
-            seen.first = &pass;
+          StepsBack& steps = backward[{before, v}];
+          if (steps.first == nullptr) {
+            steps.first = &pass;
           }
-          seen.second += pass.count;
+          steps.passes += pass.count;
+          steps.beyond += amount - std::max<std::int64_t>(onArc, 0);
         }
         onArc -= amount;
         flow[v] -= amount;
@@ -298,70 +431,59 @@ std::vector<std::vector<Difference>> Differences(const Account& account) {
       const std::int64_t room = network.capacity[v] - flow[v];
       flow[v] += amount;
       if (flow[v] > network.capacity[v] && !overfilled.contains(v)) {
-        std::string why = NodeName(v) + " (" + GroupOf(network, v) + ", capacity " +
-                          Number(network.capacity[v]) + ") ends with flow " +
-                          Number(account.flow[v]) + ": " + (pass.count > 1 ? "the last of " : "") +
-                          Passes(pass) + " booked " + Number(pass.bottleneck) +
-                          " on it while it had room " +
-                          Number(room - (pass.count - 1) * pass.bottleneck);
-        const bool onRoute = std::ranges::any_of(
-            pass.route, [&](const RouteStep& s) { return s.vertex == pass.setBy; });
-        Difference point{"over_capacity", {v}, ""};
-        if (pass.setBy != 0 && !onRoute) {
-          why += "; the bottleneck " + Number(pass.bottleneck) + " was set by the dead end " +
-                 NodeName(pass.setBy) + ", which the route does not pass";
-          point.vertices.push_back(pass.setBy);
-        } else {
-          why += "; the bottleneck is the smallest capacity entered, not the smallest room";
-        }
-        point.message = why + ".";
-        overfilled[v] = point;
+        overfilled[v] = {network.capacity[v], account.flow[v], &pass,
+                         room - (pass.count - 1) * pass.bottleneck};
       }
     }
   }
-  const std::int64_t difference = *account.result - *account.textbookMaxFlow;
+  const std::int64_t gap = *account.result - *account.textbookMaxFlow;
+  const std::int64_t size = gap < 0 ? -gap : gap;
   points.push_back({{"gap",
                      {},
-                     "velk's answer is " + Number(difference < 0 ? -difference : difference) +
-                         (difference > 0 ? " more" : " less") + " than the maximum flow."}});
-  points.emplace_back();
-  for (const auto& [v, point] : overfilled) {
-    points.back().push_back(point);
-  }
-  points.emplace_back();
-  for (const auto& [arc, seen] : backward) {
-    const auto [from, into] = arc;
-    const bool several = seen.second > 1;
-    std::string text = Passes(*seen.first) +
-                       (seen.second > seen.first->count
-                            ? " and " + Number(seen.second - seen.first->count) + " more"
-                            : "") +
-                       (several ? " step" : " steps") + " from " + NodeName(from) + " back into " +
-                       NodeName(into) + " against the arc " + Number(into - 1) + " -> " +
-                       Number(from - 1);
-    const bool fromSource = from == velk::source;
-    if (fromSource) {
-      text += ", an arc into the source, on which no flow ever runs: each such step takes the "
-              "bottleneck off " +
-              NodeName(into) + "'s flow, so it never fills";
+                     "velk's answer is " + Number(size) + (gap > 0 ? " more" : " less") +
+                         " than the maximum flow.",
+                     size}});
+  // A vertex past its capacity explains what it holds beyond it; a step back, what it took
+  // back beyond what the arc carried. Those that explain most come first.
+  std::vector<std::pair<Overfilling, std::vector<Vertex>>> alike;
+  for (const auto& [v, why] : overfilled) {
+    const Overfilling& reason = why; // a binding is no variable a lambda can take
+    const auto same =
+        std::ranges::find_if(alike, [&reason](const auto& group) { return group.first == reason; });
+    if (alikeAsOne && same != alike.end()) {
+      same->second.push_back(v);
     } else {
-      text += ", which carries less than " + std::string(several ? "they take" : "it takes") +
-              " back: " + NodeName(from) +
-              " is booked, though its flow leaves it by no arc, "
-              "and " +
-              NodeName(into) + "'s flow falls";
+      alike.push_back({why, {v}});
     }
-    points.back().push_back(
-        {fromSource ? "step_back_from_source" : "step_back_unbacked", {from, into}, text + "."});
   }
-  if (difference < 0) {
+  std::vector<Difference>& causes = points.emplace_back();
+  for (const auto& [why, vertices] : alike) {
+    causes.push_back(OverCapacity(network, why, vertices));
+  }
+  for (const auto& [arc, steps] : backward) {
+    causes.push_back(StepBack(arc.first, arc.second, steps));
+  }
+  std::ranges::stable_sort(
+      causes, [](const Difference& a, const Difference& b) { return a.share > b.share; });
+  if (gap < 0) {
     points.push_back({{"no_route_back",
                        {},
                        "The last pass found no route through vertices with room; a maximum "
                        "flow would send flow back along arcs that carry it, which velk's "
-                       "per-vertex flows cannot tell."}});
+                       "per-vertex flows cannot tell.",
+                       0}});
   }
   return points;
+}
+
+} // namespace
+
+std::vector<std::vector<Difference>> Differences(const Account& account) {
+  return WhyTheyDiffer(account, false);
+}
+
+std::vector<std::vector<Difference>> DifferencesTold(const Account& account) {
+  return WhyTheyDiffer(account, true);
 }
 
 const char* FlagCode(FlagKind kind) {

@@ -10,10 +10,17 @@
 namespace explain {
 
 std::string NodeName(Vertex v); // "node 3"
+// A file name as it can be shown on a terminal: each control byte (below 0x20, 0x7F, and a
+// C1 control in UTF-8) and each byte that is no part of a UTF-8 character as \xHH, the way
+// the Meaning line writes the bytes of a number text.
+std::string ShownName(const std::string& name);
 // "source", "first", "middle", "last", "sink" or "outside" (past the sink).
 const char* GroupOf(const Network& network, Vertex v);
 // What the loader read the number as: "the arc count of node 6".
 std::string ReadingOf(const NumberRead& number);
+// The bytes in double quotes, each control byte, each byte from 0x7F on, a quote and a
+// backslash as \xHH: "1\x0Cx".
+std::string QuotedBytes(const std::string& text);
 // The number's text as it stands in the input.
 std::string TextOf(const Account& account, const NumberRead& number);
 // What a failure number means, for this run.
@@ -33,10 +40,16 @@ struct Difference {
   const char* code;             // for programs: "gap", "over_capacity", ...; never changes
   std::vector<Vertex> vertices; // those it is about: the main one first, a step in its order
   std::string message;          // for a person, one sentence
+  std::int64_t share = 0;       // how much of the gap it explains (the gap: all of it)
 };
-// Why velk's result and the textbook's differ, in groups of points: how much, the vertices
-// past their capacity, the backward steps, anything else. Empty when they agree.
+// Why velk's result and the textbook's differ, in groups of points: how much; the causes,
+// the vertices past their capacity and the steps back, those that explain most of the gap
+// first; where velk's answer is the smaller, why no pass went on. Empty when they agree.
 std::vector<std::vector<Difference>> Differences(const Account& account);
+// The same for a person: vertices past their capacity in the very same way told as one
+// point ("nodes 1 (first), 3 (last) and 4 (sink), each of capacity 30000, end ..."), its
+// vertices theirs, then the dead end that set the bottleneck, if one did.
+std::vector<std::vector<Difference>> DifferencesTold(const Account& account);
 
 // The vertices but the source that a pass entered and that are not on its route: every one
 // it entered, for a pass that found no route.

@@ -11,9 +11,11 @@ namespace explain {
 // Lists longer than this are folded unless the whole account is asked for.
 inline constexpr std::size_t FoldedLength = 12;
 
-// The account for a person: a summary first, then the input, the flags, the passes and the
-// flows; full shows every list unfolded.
-void WriteText(std::ostream& out, const Account& account, const std::string& path, bool full);
+// The account for a person, under a header line that names the file: a summary first, then
+// the input, the flags, the passes and the flows, in lines of at most width columns; full
+// shows every list unfolded.
+void WriteText(std::ostream& out, const Account& account, const std::string& name, bool full,
+               std::size_t width = 80);
 // The same account as one JSON object, for programs; the man page lists its members.
 // withFlags false leaves the flags out (the page lists them in its own words).
 void WriteJson(std::ostream& out, const Account& account, bool withFlags = true);

@@ -169,7 +169,7 @@ void WriteSummary(std::ostream& out, const Account& account) {
            "limit it.</p>\n";
   }
   out << "<p class=\"input-size\">" << Grouped(account.numbersRead) << " numbers read, "
-      << Grouped(static_cast<std::int64_t>(account.input.size())) << " bytes."
+      << Grouped(static_cast<std::int64_t>(account.bytesRead)) << " bytes."
       << (account.network ? " Vertices are named by node number, as velk.in names them: node 0 "
                             "is the source."
                           : "")
@@ -207,12 +207,19 @@ std::string InputText(const std::string& input, std::uint64_t from, std::uint64_
   return html;
 }
 
-// The lines around the failing number, that number marked; a long line is cut to a window.
-void WriteInputAround(std::ostream& out, const Account& account, const NumberRead& at,
+// The lines around the failing number, that number marked, as far as the bytes kept around
+// it reach; a long line is cut to a window.
+void WriteInputAround(std::ostream& out, const Account& account, const NumberRead& failing,
                       std::uint64_t line) {
   constexpr std::uint64_t Window = 60;
   constexpr std::uint64_t LinesAround = 2;
-  const std::string& input = account.input;
+  // Places are taken in the kept bytes, from where they begin in the input.
+  const Excerpt& around = account.failure->around;
+  const std::string& input = around.bytes;
+  NumberRead at = failing;
+  at.offset -= around.offset;
+  const bool cutBefore = around.offset > 0;
+  const bool cutBehind = around.offset + input.size() < account.bytesRead;
   const auto isLineEnd = [&](std::uint64_t i) { return input[i] == '\n' || input[i] == '\r'; };
   const auto lineStart = [&](std::uint64_t i) {
     while (i > 0 && !isLineEnd(i - 1)) {
@@ -249,7 +256,8 @@ void WriteInputAround(std::ostream& out, const Account& account, const NumberRea
       from = at.offset > start + Window ? at.offset - Window : start;
       to = std::min(end, at.offset + at.length + Window);
     }
-    out << "<span class=\"line-number\">" << n << "</span>" << (from > start ? "&hellip;" : "");
+    out << "<span class=\"line-number\">" << n << "</span>"
+        << (from > start || (start == 0 && cutBefore) ? "&hellip;" : "");
     if (n == line) {
       out << InputText(input, from, at.offset) << "<mark id=\"failing\">"
           << (at.length == 0 ? "<span class=\"end\">end of input</span>"
@@ -258,7 +266,7 @@ void WriteInputAround(std::ostream& out, const Account& account, const NumberRea
     } else {
       out << InputText(input, from, to);
     }
-    out << (to < end ? "&hellip;" : "") << "\n";
+    out << (to < end || (to == input.size() && cutBehind) ? "&hellip;" : "") << "\n";
     if (end >= input.size()) {
       break;
     }

@@ -43,9 +43,8 @@ void WriteNodes(std::ostream& out, const std::vector<Vertex>& vertices) {
 }
 
 void WriteNumberRead(std::ostream& out, const Account& account, const NumberRead& number) {
-  const LineColumn where = Locate(account, number.offset);
   out << "{\"ordinal\": " << number.ordinal << ", \"reading\": " << Json(ReadingOf(number))
-      << ", \"line\": " << where.line << ", \"column\": " << where.column
+      << ", \"line\": " << number.line << ", \"column\": " << number.column
       << ", \"offset\": " << number.offset << ", \"length\": " << number.length << ", \"bytes\": [";
   const std::string text = TextOf(account, number);
   for (std::size_t i = 0; i < text.size(); ++i) {

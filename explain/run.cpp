@@ -4,7 +4,6 @@
 #include "explain/account.h"
 #include "explain/system_calls.h"
 #include "explain/textbook.h"
-#include "textio/short_number.h"
 
 namespace explain {
 
@@ -21,7 +20,8 @@ bool SameSet(const VertexSet& a, const VertexSet& b) {
 // Watches the loader number by number and the search pass by pass.
 class Recorder final : public velk::Observer {
 public:
-  Recorder(Account& into, const velk::Run& watched) : account(into), run(watched) {}
+  Recorder(Account& into, const velk::Run& watched, InputTrace& input)
+      : account(into), run(watched), trace(input) {}
 
   void NumberRead(Reading what, Vertex vertex, std::int32_t value) override {
     explain::NumberRead number;
@@ -29,14 +29,16 @@ public:
     number.what = what;
     number.vertex = vertex;
     number.value = value;
-    const std::uint64_t end = OffsetReadTo(run.inputFile, account.input);
-    std::uint64_t start = readTo;
-    while (start < end &&
-           velk::reading::IsSeparator(static_cast<std::uint8_t>(account.input[start]))) {
-      ++start;
+    const std::uint64_t end = OffsetReadTo(run.inputFile, trace);
+    const TextPlace place = trace.TextEndingAt(readTo, end);
+    number.offset = place.offset;
+    number.length = place.length;
+    number.line = place.line;
+    number.column = place.column;
+    for (std::uint64_t i = 0; i < place.length; ++i) {
+      number.text[i] = static_cast<char>(trace.ByteAt(place.offset + i));
     }
-    number.offset = start;
-    number.length = end - start;
+    number.next = trace.ByteAt(end);
     readTo = end;
     if (what == Reading::ArcCount) {
       listed = VertexSet{};
@@ -47,10 +49,14 @@ public:
     last = number;
     if (what == Reading::FirstCount || what == Reading::MiddleCount || what == Reading::LastCount) {
       account.counts[static_cast<int>(what)] = number;
+      // A count can be the place of a failure two numbers later, and a line of separators
+      // can lie between: its bytes are kept now.
+      countsAround[static_cast<int>(what)] = trace.Around(place);
     }
     if (run.failureCode != 0) {
       if (!failing) {
         failing = number;
+        readFailed = run.failureCode != failure::InvalidNumber;
       }
       return;
     }
@@ -99,10 +105,13 @@ public:
     }
   }
 
-  // The number that failed, if one did.
+  // The number that failed, if one did, and whether its read did.
   std::optional<explain::NumberRead> failing;
+  bool readFailed = false;
   // The number read last.
   std::optional<explain::NumberRead> last;
+  // The bytes around N, M and K, taken as they were read.
+  Excerpt countsAround[3];
 
 private:
   static bool Repeats(const Pass& before, const Pass& next) {
@@ -156,6 +165,7 @@ public:
 private:
   Account& account;
   const velk::Run& run;
+  InputTrace& trace;
   std::uint64_t readTo = 0; // the offset behind the last number
   VertexSet listed{};       // the targets of the arc list being read
   std::int32_t arcInList = 0;
@@ -231,65 +241,51 @@ void LookAtNetwork(Account& account, const Recorder& recorder) {
 }
 
 // The failure behind the report line, and the number it stands at.
-void LocateFailure(Account& account, const Recorder& recorder, velk::Place stoppedAt) {
+void LocateFailure(Account& account, const Recorder& recorder, const InputTrace& trace,
+                   velk::Place stoppedAt) {
   Failure& failure = account.failure.emplace();
   failure.number = account.exitStatus;
   failure.report = account.reportLine;
   failure.place = stoppedAt;
-  namespace place = velk::place;
+  std::optional<std::size_t> count; // which count failure.at is
   switch (failure.place) {
-  case place::ReadCounts:
-  case place::ReadCapacity:
-  case place::ReadArcCount:
-  case place::ReadNode:
+  case velk::place::ReadCounts:
+  case velk::place::ReadCapacity:
+  case velk::place::ReadArcCount:
+  case velk::place::ReadNode:
     failure.at = recorder.failing;
+    failure.readFailed = recorder.readFailed;
     break;
-  case place::NodeLimit:
+  case velk::place::NodeLimit:
     failure.at = recorder.last;
     break;
-  case place::CountLimit:
+  case velk::place::CountLimit:
     // The first count that is negative once stored, else the last one, where the sum
     // passes the limit.
-    failure.at = account.counts[2];
-    for (const auto& count : account.counts) {
-      if (count && static_cast<std::int16_t>(count->value) < 0) {
-        failure.at = count;
+    count = 2;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (account.counts[i] && static_cast<std::int16_t>(account.counts[i]->value) < 0) {
+        count = i;
         break;
       }
     }
+    failure.at = account.counts[*count];
     break;
   default:
     break;
   }
   if (failure.at) {
-    const LineColumn where = Locate(account, failure.at->offset);
-    failure.line = where.line;
-    failure.column = where.column;
+    const NumberRead& number = *failure.at;
+    failure.line = number.line;
+    failure.column = number.column;
+    const TextPlace text{number.offset, number.length, number.line, number.column};
+    // The run stopped at once, so the last bytes read are still kept, a count's perhaps not.
+    failure.around = count && trace.ByteAt(number.offset) < 0 ? recorder.countsAround[*count]
+                                                              : trace.Around(text);
   }
 }
 
 } // namespace
-
-LineColumn Locate(const Account& account, std::uint64_t offset) {
-  const std::string& text = account.input;
-  LineCache& cache = account.lineCache;
-  if (cache.offset > offset) {
-    cache = LineCache{};
-  }
-  LineColumn where = cache.where;
-  std::uint64_t lineStart = cache.lineStart;
-  const std::uint64_t end = std::min<std::uint64_t>(offset, text.size());
-  for (std::uint64_t i = cache.offset; i < end; ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
-      ++where.line;
-      lineStart = i + 1;
-    }
-  }
-  cache = {std::max(cache.offset, end), where, lineStart};
-  where.column = offset - lineStart + 1;
-  return where;
-}
 
 platform::System FilesOfThisProcess() {
   return {&platform::systemCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()};
@@ -299,8 +295,9 @@ Account Explain(const std::string& path, const platform::System& beneath) {
   Account account;
   // The run's tables are too large for a thread's stack.
   const auto run = std::make_unique<velk::Run>();
-  Recorder recorder(account, *run);
-  WatchedSystem system(path, account.input, beneath);
+  InputTrace trace;
+  Recorder recorder(account, *run, trace);
+  WatchedSystem system(path, trace, beneath);
   velk::StartUp(*run, system.Platform());
   velk::RunUntilStopped(*run, [&] {
     run->LoadNetwork<velk::Observer>(recorder);
@@ -310,6 +307,7 @@ Account Explain(const std::string& path, const platform::System& beneath) {
   });
   account.exitStatus = run->exitStatus & 0xFF;
   account.reportLine = run->reportLine;
+  account.bytesRead = trace.BytesRead();
   if (account.network) {
     std::copy(std::begin(recorder.arcsRead), std::end(recorder.arcsRead),
               account.network->arcsRead);
@@ -323,7 +321,7 @@ Account Explain(const std::string& path, const platform::System& beneath) {
     account.result = run->flow[run->sink];
     account.textbookMaxFlow = TextbookMaxFlow(*account.network);
   } else {
-    LocateFailure(account, recorder, run->location.place);
+    LocateFailure(account, recorder, trace, run->location.place);
   }
   return account;
 }

@@ -14,23 +14,23 @@ WatchedSystem& Watched(void* context) { return *static_cast<WatchedSystem*>(cont
 // The run opens nothing but its input: whatever name it binds, the file velk-explain was
 // given is the one opened.
 int Open(void* context, int folder, const char* /*path*/, platform::Opening opening) {
-  const WatchedSystem& system = Watched(context);
+  WatchedSystem& system = Watched(context);
   if (opening != platform::Opening::Input) {
     errno = EACCES; // never reached: velk-explain writes no result
     return -1;
   }
-  if (system.inputPath == "-") {
-    return ::dup(STDIN_FILENO);
-  }
-  return system.beneath.calls->open(system.beneath.context, folder, system.inputPath.c_str(),
-                                    opening);
+  system.inputHandle = system.inputPath == "-"
+                           ? ::dup(STDIN_FILENO)
+                           : system.beneath.calls->open(system.beneath.context, folder,
+                                                        system.inputPath.c_str(), opening);
+  return system.inputHandle;
 }
 
 ssize_t Read(void* context, int handle, void* bytes, std::size_t count) {
   WatchedSystem& system = Watched(context);
   const ssize_t got = system.beneath.calls->read(system.beneath.context, handle, bytes, count);
-  if (got > 0) {
-    system.bytesRead.append(static_cast<const char*>(bytes), static_cast<std::size_t>(got));
+  if (got > 0 && handle == system.inputHandle) {
+    system.trace.Delivered(static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(got));
   }
   return got;
 }
@@ -60,16 +60,16 @@ const platform::SystemCalls watchedCalls = {Open, Read, Write, Close, Claim, Err
 
 } // namespace
 
-WatchedSystem::WatchedSystem(const std::string& path, std::string& read,
-                             const platform::System& beneathIt)
-    : inputPath(path), bytesRead(read), beneath(beneathIt) {}
+WatchedSystem::WatchedSystem(const std::string& path, InputTrace& input,
+                             const platform::System& below)
+    : inputPath(path), trace(input), beneath(below) {}
 
 platform::System WatchedSystem::Platform() {
   return {&watchedCalls, this, beneath.folder, beneath.stop};
 }
 
-std::uint64_t OffsetReadTo(const velk::TextFile& file, const std::string& read) {
-  return read.size() - static_cast<std::uint64_t>(file.fillCount - file.position);
+std::uint64_t OffsetReadTo(const velk::TextFile& file, const InputTrace& trace) {
+  return trace.BytesRead() - static_cast<std::uint64_t>(file.fillCount - file.position);
 }
 
 } // namespace explain

@@ -3,15 +3,16 @@
 #include <string>
 
 #include "explain/core.h"
+#include "explain/input_trace.h"
 
 // The system beneath a watched run: the input is the file velk-explain was given, every
-// byte read is kept, and nothing is ever created.
+// byte read goes to the trace, and nothing is ever created.
 namespace explain {
 
 class WatchedSystem {
 public:
-  // path "-" is standard input; read receives the bytes. beneath reaches the files.
-  WatchedSystem(const std::string& path, std::string& read, const platform::System& beneath);
+  // path "-" is standard input; input receives the bytes. below reaches the files.
+  WatchedSystem(const std::string& path, InputTrace& input, const platform::System& below);
   WatchedSystem(const WatchedSystem&) = delete;
   WatchedSystem& operator=(const WatchedSystem&) = delete;
 
@@ -19,11 +20,12 @@ public:
   platform::System Platform();
 
   const std::string& inputPath;
-  std::string& bytesRead;
+  InputTrace& trace;
   const platform::System beneath;
+  int inputHandle = -1; // once opened
 };
 
 // The byte offset of the input just behind the number that was read last.
-std::uint64_t OffsetReadTo(const velk::TextFile& file, const std::string& read);
+std::uint64_t OffsetReadTo(const velk::TextFile& file, const InputTrace& trace);
 
 } // namespace explain

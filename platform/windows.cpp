@@ -226,15 +226,15 @@ constexpr Translation translations[] = {
     {ERROR_DISK_FULL, ERROR_DISK_FULL, AtCreate | AtWrite | AtClose, failure::DiskFull},
     {ERROR_HANDLE_EOF, ERROR_HANDLE_EOF, AtRead, failure::None},
     {ERROR_BROKEN_PIPE, ERROR_BROKEN_PIPE, AtRead, failure::None},
-    {ERROR_BROKEN_PIPE, ERROR_BROKEN_PIPE, AtWrite, 32}, // as EPIPE on POSIX
-    {ERROR_NO_DATA, ERROR_NO_DATA, AtWrite, 32},
+    {ERROR_BROKEN_PIPE, ERROR_BROKEN_PIPE, AtWrite, failure::BrokenPipe}, // as EPIPE on POSIX
+    {ERROR_NO_DATA, ERROR_NO_DATA, AtWrite, failure::BrokenPipe},
 };
 
 // The number of any other code: itself below 100, else by the operation.
 constexpr DWORD FirstUnnamed = 100;
-constexpr std::int16_t UnnamedRead = 100;
-constexpr std::int16_t UnnamedWrite = 101;
-constexpr std::int16_t UnnamedOpen = 162;
+constexpr std::int16_t UnnamedRead = failure::ReadFailure;
+constexpr std::int16_t UnnamedWrite = failure::DiskFull;
+constexpr std::int16_t UnnamedOpen = failure::GeneralFailure;
 
 std::int16_t WindowsErrorNumber(void* /*context*/, Operation operation, int error) {
   const auto code = static_cast<DWORD>(error);

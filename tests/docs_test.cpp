@@ -1,4 +1,5 @@
-// The man page and the README name every number the program can stop with.
+// The man page and the README list what every failure number means, row by row as the one
+// table in the code says it, and that table holds every number the program can stop with.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,6 +7,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/failure_numbers.h"
 
 namespace {
 
@@ -16,7 +20,7 @@ std::string Text(const std::string& path) {
   return text.str();
 }
 
-// The numbers of the failure table, by name.
+// The numbers of the constants of the failure header, by name.
 std::map<std::string, int> FailureNumbers() {
   const std::string header = Text(VELK_SOURCE "/platform/failure_numbers.h");
   const std::regex definition(R"(std::int16_t (\w+) = (?:(\w+) \+ )?(\d+);)");
@@ -28,18 +32,107 @@ std::map<std::string, int> FailureNumbers() {
   return numbers;
 }
 
-TEST(DocsTest, ExitStatusTablesNameEveryFailureNumber) {
-  const std::map<std::string, int> numbers = FailureNumbers();
-  ASSERT_GE(numbers.size(), 15U);
-  const std::string manual = Text(VELK_MAN_PAGE);
-  const std::size_t section = manual.find(".SH EXIT STATUS");
-  ASSERT_NE(section, std::string::npos);
-  const std::string exitStatus = manual.substr(section, manual.find(".SH", section + 1) - section);
+// How a row is named in both lists: "106", "150 to 181", "other (POSIX)".
+std::string Key(const failure::Meaning& row) {
+  std::string key = row.holds == failure::Holds::Others ? "other"
+                    : row.first == row.last
+                        ? std::to_string(row.first)
+                        : std::to_string(row.first) + " to " + std::to_string(row.last);
+  if (row.system == failure::System::Posix) {
+    key += " (POSIX)";
+  } else if (row.system == failure::System::Windows) {
+    key += " (Windows)";
+  }
+  return key;
+}
+
+struct Row {
+  std::string key;
+  std::string text;
+};
+
+std::vector<Row> TableRows() {
+  std::vector<Row> rows;
+  for (const failure::Meaning& row : failure::meanings) {
+    rows.push_back({Key(row), row.text});
+  }
+  return rows;
+}
+
+// The rows of the README's exit status table, file names without their backticks.
+std::vector<Row> ReadmeRows() {
   const std::string readme = Text(VELK_SOURCE "/README.md");
+  const std::string heading = "| status | meaning |\n|---|---|\n";
+  const std::size_t start = readme.find(heading);
+  std::vector<Row> rows;
+  if (start == std::string::npos) {
+    return rows;
+  }
+  std::istringstream table(readme.substr(start + heading.size()));
+  std::string line;
+  const std::regex row(R"(\| (.+?) \| (.+) \|)");
+  std::smatch match;
+  while (std::getline(table, line) && std::regex_match(line, match, row)) {
+    std::string text = match[2];
+    std::erase(text, '`');
+    rows.push_back({match[1], text});
+  }
+  return rows;
+}
+
+// The tagged paragraphs of the man page's EXIT STATUS section: ".TP", ".B key", then the
+// text's lines up to the next request, joined by blanks, font escapes left out.
+std::vector<Row> ManualRows() {
+  const std::string manual = Text(VELK_MAN_PAGE);
+  const std::size_t section = manual.find(".SH EXIT STATUS\n");
+  std::vector<Row> rows;
+  if (section == std::string::npos) {
+    return rows;
+  }
+  std::istringstream lines(manual.substr(section, manual.find("\n.SH", section + 1) - section));
+  std::string line;
+  Row* open = nullptr;
+  while (std::getline(lines, line)) {
+    if (line.rfind(".B ", 0) == 0 && open == nullptr) {
+      std::string key = line.substr(3);
+      if (key.size() > 1 && key.front() == '"' && key.back() == '"') {
+        key = key.substr(1, key.size() - 2);
+      }
+      rows.push_back({key, ""});
+      open = &rows.back();
+    } else if (line.rfind(".", 0) == 0) {
+      open = nullptr;
+    } else if (open != nullptr) {
+      open->text +=
+          (open->text.empty() ? "" : " ") + std::regex_replace(line, std::regex(R"(\\f[BIR])"), "");
+    }
+  }
+  return rows;
+}
+
+void ExpectSameRows(const std::vector<Row>& listed, const char* where) {
+  const std::vector<Row> table = TableRows();
+  ASSERT_EQ(listed.size(), table.size()) << where << " lists another number of rows";
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(listed[i].key, table[i].key) << where << ", row " << i + 1;
+    EXPECT_EQ(listed[i].text, table[i].text) << where << ", row " << i + 1;
+  }
+}
+
+TEST(DocsTest, TheReadmeListsTheFailureTable) { ExpectSameRows(ReadmeRows(), "README.md"); }
+
+TEST(DocsTest, TheManualListsTheFailureTable) { ExpectSameRows(ManualRows(), "velk.1"); }
+
+TEST(DocsTest, TheFailureTableNamesEveryConstant) {
+  const std::map<std::string, int> numbers = FailureNumbers();
+  ASSERT_GE(numbers.size(), 20U);
   for (const auto& [name, number] : numbers) {
-    const std::string text = std::to_string(number);
-    EXPECT_NE(exitStatus.find("\n.B " + text + "\n"), std::string::npos) << name << " in velk.1";
-    EXPECT_NE(readme.find("\n| " + text + " |"), std::string::npos) << name << " in README.md";
+    const auto n = static_cast<std::int16_t>(number);
+    const failure::Meaning* posix = failure::MeaningOf(n, failure::System::Posix);
+    const failure::Meaning* windows = failure::MeaningOf(n, failure::System::Windows);
+    const bool named = (posix != nullptr && posix->holds == failure::Holds::Named) ||
+                       (windows != nullptr && windows->holds == failure::Holds::Named);
+    EXPECT_TRUE(named) << name << " = " << number << " has no row of its own";
   }
 }
 

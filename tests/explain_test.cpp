@@ -3,22 +3,30 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <queue>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "explain/account.h"
+#include "explain/command.h"
 #include "explain/describe.h"
 #include "explain/report.h"
 #include "solver/places.h"
@@ -177,13 +185,81 @@ TEST(ExplainTest, LocatesEveryFailureOfTheBytes) {
   }
 }
 
-TEST(ExplainTest, LocatesANumberTextCutAfter32Bytes) {
-  const std::string digits(33, '1');
-  const BothRuns runs = RunBoth("\n" + digits);
-  ASSERT_TRUE(runs.account.failure);
-  EXPECT_EQ(explain::TextOf(runs.account, *runs.account.failure->at), digits.substr(0, 32));
-  EXPECT_EQ(runs.account.failure->line, 2U);
-  EXPECT_NE(explain::MeaningOf(runs.account).find("32 bytes"), std::string::npos);
+// Far into the input, past any block the reader holds: lines of every kind of end, a line
+// of 200000 separators, a text cut by the end of a block, and a count whose failure shows
+// two numbers and 300000 separators later. Each is found where it stands, and shown in its
+// line with the bytes around it.
+TEST(ExplainTest, LocatesFailuresFarIntoTheInput) {
+  const std::string block(velk::ReadBlockSize - 7, ' ');
+  const struct {
+    std::string input;
+    int number;
+    std::int64_t ordinal;
+    std::uint64_t line;
+    std::uint64_t column;
+    std::string text;
+    std::string shown; // the line as shown, from its start
+  } rows[] = {
+      {"1 1 1 5" + std::string(70000, '\n') + "\r\n\r\n\r\r" + "   x 7", 106, 5, 70005, 4, "x",
+       "   x 7"},
+      {std::string(200000, '\0') + "1 1 1 $1FFFFFFFF", 106, 4, 1, 200007, "$1FFFFFFFF", "..."},
+      {"1 1 " + block + "12x45 2" + std::string(70000, ' '), 106, 3, 1, 5 + block.size(), "12x45",
+       "..."},
+      {"1\n-1" + std::string(300000, ' ') + "1 1", 201, 2, 2, 1, "-1", "-1  "},
+      {"1 0 0" + std::string(velk::ReadBlockSize, '\t') + "\n 1 " + std::string(40, '9'), 106, 5, 2,
+       4, std::string(32, '9'), " 1 " + std::string(40, '9')},
+  };
+  for (const std::size_t readLimit : {std::size_t{1} << 20, std::size_t{4093}}) {
+    for (const auto& row : rows) {
+      const std::string name = row.text + " read " + std::to_string(readLimit) + " at a time";
+      const BothRuns runs = RunBoth(row.input, readLimit);
+      ASSERT_EQ(runs.status, row.number) << name;
+      ASSERT_TRUE(runs.account.failure && runs.account.failure->at) << name;
+      const explain::Failure& failure = *runs.account.failure;
+      EXPECT_EQ(failure.at->ordinal, row.ordinal) << name;
+      EXPECT_EQ(failure.line, row.line) << name;
+      EXPECT_EQ(failure.column, row.column) << name;
+      EXPECT_EQ(explain::TextOf(runs.account, *failure.at), row.text) << name;
+      EXPECT_GE(runs.account.bytesRead, failure.at->offset + row.text.size()) << name;
+      EXPECT_LE(runs.account.bytesRead, row.input.size()) << name;
+      // The excerpt holds the text and some bytes before it, never the whole input.
+      const explain::Excerpt& around = failure.around;
+      EXPECT_LE(around.offset, failure.at->offset) << name;
+      EXPECT_LE(around.bytes.size(), 2 * explain::InputTrace::Context + row.text.size()) << name;
+      EXPECT_EQ(around.bytes.substr(failure.at->offset - around.offset, row.text.size()), row.text)
+          << name;
+      std::ostringstream text;
+      explain::WriteText(text, runs.account, "velk.in", false);
+      const std::string label = "  " + std::to_string(row.line) + " | ";
+      EXPECT_NE(text.str().find(label + row.shown), std::string::npos) << name << "\n"
+                                                                       << text.str();
+    }
+  }
+}
+
+// A text of 32 bytes is too long; only where its bytes go on is it cut.
+TEST(ExplainTest, SaysWhetherATextOf32BytesWasCut) {
+  const struct {
+    std::string digits;
+    std::string behind;
+    bool cut;
+  } rows[] = {{std::string(33, '1'), "", true},
+              {std::string(32, '1'), " 1", false},
+              {std::string(32, '1'), "", false},
+              {std::string(32, '1'), "\x1A", false}};
+  for (const auto& row : rows) {
+    const std::string name =
+        std::to_string(row.digits.size()) + " digits, cut: " + (row.cut ? "yes" : "no");
+    const BothRuns runs = RunBoth("\n" + row.digits + row.behind);
+    ASSERT_TRUE(runs.account.failure && runs.account.failure->at) << name;
+    EXPECT_EQ(explain::TextOf(runs.account, *runs.account.failure->at), row.digits.substr(0, 32))
+        << name;
+    EXPECT_EQ(runs.account.failure->line, 2U) << name;
+    const std::string meaning = explain::MeaningOf(runs.account);
+    EXPECT_NE(meaning.find("is too long"), std::string::npos) << meaning;
+    EXPECT_EQ(meaning.find("go on") != std::string::npos, row.cut) << meaning;
+    EXPECT_NE(meaning.find("outside the 32-bit range"), std::string::npos) << meaning;
+  }
 }
 
 TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
@@ -218,14 +294,54 @@ TEST(ExplainTest, FileFailuresShowTheirNumberAndMeaning) {
   EXPECT_EQ(faulty.failure->number, 161);
   EXPECT_EQ(faulty.failure->report, ReportLine(161, place::ReadCounts));
   EXPECT_NE(explain::MeaningOf(faulty).find("I/O error"), std::string::npos);
+  ASSERT_TRUE(faulty.failure->at);
+  EXPECT_TRUE(faulty.failure->readFailed);
+  std::ostringstream faultyText;
+  explain::WriteText(faultyText, faulty, "some.in", false);
+  EXPECT_NE(faultyText.str().find("no text: the read failed"), std::string::npos)
+      << faultyText.str();
+  EXPECT_EQ(faultyText.str().find("ended"), std::string::npos) << faultyText.str();
 
   fake.system.calls.clear();
   fake.system.fault = {3, EIO}; // the open, one read, the close
   const explain::Account closing = explain::Explain("some.in", fake.system.Platform());
   ASSERT_TRUE(closing.failure);
   EXPECT_EQ(closing.failure->report, ReportLine(160, place::CloseInput));
-  EXPECT_EQ(explain::MeaningOf(closing), "an I/O error while writing or closing a file");
+  EXPECT_EQ(explain::MeaningOf(closing), failure::MeaningOf(failure::WriteFault)->text);
   EXPECT_FALSE(closing.failure->at);
+}
+
+// velk-explain says what the one failure table says: each number's own row, a device code
+// within the device range, and the system's own words for an errno passed through.
+TEST(ExplainTest, MeaningsComeFromTheFailureTable) {
+  explain::Account account;
+  explain::Failure& failure = account.failure.emplace();
+  for (const failure::Meaning& row : failure::meanings) {
+    if (row.system == failure::System::Windows || row.holds != failure::Holds::Named ||
+        row.first != row.last) {
+      continue;
+    }
+    failure.number = row.first;
+    EXPECT_EQ(explain::MeaningOf(account), row.text) << row.first;
+  }
+  const struct {
+    int number;
+    std::string meaning;
+  } rows[] = {
+      {151, std::string(failure::MeaningOf(150 + 31)->text) + " (here 1)"},
+      {181, std::string(failure::MeaningOf(150 + 31)->text) + " (here 31)"},
+#ifdef _WIN32
+      {182, "a status that no failure of velk has"}, // codes of 100 and more never pass
+      {7, failure::MeaningOf(1)->text},              // a code of Windows, not an errno
+#else
+      {182, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(182) + ")"},
+      {EBADF, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(EBADF) + ")"},
+#endif
+  };
+  for (const auto& row : rows) {
+    failure.number = row.number;
+    EXPECT_EQ(explain::MeaningOf(account), row.meaning) << row.number;
+  }
 }
 
 // The maximum flow of the split network by shortest augmenting paths, written apart from
@@ -331,6 +447,115 @@ TEST(ExplainTest, PointsAtTheDeadEndAndTheStepBackFromTheSource) {
     return p.find("pass 1 steps from node 3 back into node 2 against the arc 2 -> 3") == 0;
   }));
   EXPECT_TRUE(explain::Differences(RunBoth("1 1 1 5 1 2 1 3").account).empty());
+}
+
+std::string TextOf(const explain::Account& account, std::size_t width, bool full = false) {
+  std::ostringstream out;
+  explain::WriteText(out, account, "velk.in", full, width);
+  return out.str();
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Wrapping moves line breaks, nothing else: at every width each line fits, a paragraph's
+// further lines hang under its first, and the words are those of the widest account.
+TEST(ExplainTest, TheTextFitsTheWidth) {
+  std::vector<std::string> inputs = {"1 1 1 5 1 2\n1 300", "1 1 $1FFFFFFFF",
+                                     "1 1 1 70000 1 2 2 3 3 9 -2"};
+  for (const fs::path& example : Examples()) {
+    inputs.push_back(ReadFile(example / "velk.in"));
+  }
+  for (const std::string& input : inputs) {
+    const explain::Account account = RunBoth(input).account;
+    const std::vector<std::string> words = Words(TextOf(account, 10000));
+    for (const std::size_t width : {40U, 57U, 80U, 132U}) {
+      const std::string text = TextOf(account, width);
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), width) << line;
+      }
+      EXPECT_EQ(Words(text), words) << input << " at width " << width << "\n" << text;
+    }
+  }
+  // The failing number's line is cut to a window that fits, around the number.
+  std::string longLine = "1 1 1 5 200";
+  for (int i = 0; i < 150; ++i) {
+    longLine += " 2";
+  }
+  longLine += " x" + std::string(200, ' ') + "3";
+  const explain::Account failed = RunBoth(longLine).account;
+  for (const std::size_t width : {40U, 57U, 80U, 132U}) {
+    const std::string text = TextOf(failed, width);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), width) << line;
+    }
+    EXPECT_NE(text.find(" 2 2 x "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  1 | ..."), std::string::npos) << text;
+  }
+  // A bullet's further lines hang under its text, a route's under its row.
+  const std::string deadEnd = TextOf(RunBoth("1 2 1 3 10 2 2 3 0 1 4").account, 40);
+  EXPECT_NE(deadEnd.find("\n  - node 3 (middle, capacity 10) ends\n    with flow 12: "),
+            std::string::npos)
+      << deadEnd;
+  const std::string routes =
+      TextOf(RunBoth("2 3 1 300 300 300 1 3 3 3 4 5 1 6 1 6 1 6").account, 30);
+  EXPECT_NE(routes.find("\n  pass 1: 0 -> 1 -> 3 <- 2\n      -> 4 -> 6 -> 7\n"), std::string::npos)
+      << routes;
+}
+
+// The summary says what matters at a glance: the causes that explain most of the gap first,
+// vertices alike told as one, each row's dead ends, a result past 16 bits, and "others"
+// only where passes repeat.
+TEST(ExplainTest, TheSummaryReadsAtAGlance) {
+  const auto text = [](const char* example) {
+    return TextOf(RunBoth(ReadFile(fs::path(VELK_EXAMPLES) / example / "velk.in")).account, 80);
+  };
+  const std::string intoSource = text("arc-into-source");
+  const std::size_t step = intoSource.find("  - passes 2-6001 step from node 0 back into node 3");
+  const std::size_t over =
+      intoSource.find("  - nodes 4 (last) and 5 (sink), each of capacity 30000");
+  ASSERT_NE(step, std::string::npos) << intoSource;
+  ASSERT_NE(over, std::string::npos) << intoSource;
+  EXPECT_LT(step, over) << "the step explains 30000 of the gap, the overfilling 1";
+  EXPECT_NE(intoSource.find("booked 30000; fills 4, 5; dead ends 1\n"), std::string::npos)
+      << intoSource;
+
+  const std::string merged = text("flow-32767");
+  EXPECT_NE(merged.find("  - nodes 1 (first), 3 (last) and 4 (sink), each of capacity 30000, "
+                        "end with\n    flow 32767: pass 2 booked 30000 on each while it had "
+                        "room 27233;"),
+            std::string::npos)
+      << merged;
+  EXPECT_EQ(merged.find("node 1 (first, capacity"), std::string::npos) << merged;
+  EXPECT_EQ(merged.find("past 32767"), std::string::npos) << merged;
+  for (const char* past : {"flow-32768", "flow-59999"}) {
+    EXPECT_NE(text(past).find("\n            past 32767, the largest 16-bit flow: velk keeps "
+                              "flows in 32 bits and\n"),
+              std::string::npos)
+        << text(past);
+  }
+  EXPECT_NE(text("dead-end")
+                .find("bottleneck 3, set by node 2, a dead end; booked 12; fills 3; "
+                      "dead ends 2\n"),
+            std::string::npos);
+  const struct {
+    const char* example;
+    const char* passes;
+  } rows[] = {{"chain", "Passes      2, each computed; the last found no route\n"},
+              {"empty", "Passes      1: it found no route\n"},
+              {"dead-end", "Passes      5, 2 of them computed (the others repeat one "
+                           "exactly); the last\n"}};
+  for (const auto& row : rows) {
+    EXPECT_NE(text(row.example).find(row.passes), std::string::npos) << text(row.example);
+  }
 }
 
 TEST(ExplainTest, PassesOneRowPerDistinctPass) {
@@ -486,6 +711,89 @@ TEST(ExplainTest, ToolsAndTheBuiltProgram) {
 
 } // namespace
 
+// The command line in this process, on the given system.
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CommandRun RunCommand(const std::vector<std::string>& arguments, const platform::System& files) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = explain::Command(arguments, {out, err, true, 80, files});
+  return {status, out.str(), err.str()};
+}
+
+// Memory that runs out in the middle of an account ends velk-explain with a message and a
+// status of its own.
+TEST(ExplainCommandTest, MemoryRunningOutHasItsOwnStatus) {
+  static const platform::SystemCalls exhausted = {
+      [](void*, int, const char*, platform::Opening) { return 3; },
+      [](void*, int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); },
+      [](void*, int, const void*, std::size_t count) { return static_cast<ssize_t>(count); },
+      [](void*, int) { return 0; },
+      [](void*, int, const int*) { return 0; },
+      platform::ErrnoNumber,
+  };
+  const CommandRun run =
+      RunCommand({"velk.in", "other.in"}, {&exhausted, nullptr, platform::CurrentFolder, nullptr});
+  EXPECT_EQ(run.status, explain::status::OutOfMemory);
+  EXPECT_EQ(run.err, "velk-explain: velk.in: out of memory\n");
+}
+
+// The user's interrupt stops the run it cuts short, whose account is written (of 255), and
+// no further file is explained.
+TEST(ExplainCommandTest, TheInterruptLeavesTheFilesAfterItUnexplained) {
+  fake::Installed fake;
+  fake.system.files["a.in"] = "1 1 1 5 1 2 1 3";
+  fake.system.files["b.in"] = "1 1 1 5 1 2 1 3";
+  EXPECT_EQ(RunCommand({"a.in", "b.in"}, fake.system.Platform()).status, explain::status::Written);
+  fake.system.stop = 1;
+  const CommandRun both = RunCommand({"a.in", "b.in", "a.in"}, fake.system.Platform());
+  EXPECT_EQ(both.status, explain::status::Interrupted);
+  EXPECT_EQ(both.out.rfind("velk-explain: a.in: ", 0), 0U) << both.out;
+  EXPECT_NE(both.out.find("status 255"), std::string::npos) << both.out;
+  EXPECT_EQ(both.out.find("b.in"), std::string::npos) << both.out;
+  EXPECT_EQ(both.err, "velk-explain: interrupted: 2 files left unexplained\n");
+  const CommandRun last = RunCommand({"a.in"}, fake.system.Platform());
+  EXPECT_EQ(last.status, explain::status::Written) << "nothing was left unexplained";
+}
+
+// A name is shown with its control bytes escaped, as the Meaning line escapes a text; the
+// characters of UTF-8 stay as they are.
+TEST(ExplainCommandTest, NamesAreShownWithTheirControlBytesEscaped) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } rows[] = {
+      {"a\x1B[31mb\x01"
+       "c",
+       "a\\x1B[31mb\\x01c"},
+      {"tab\tand\nline\x7F", "tab\\x09and\\x0Aline\\x7F"},
+      {"C:\\back\\slash", "C:\\back\\slash"}, // a separator of Windows' paths
+      {"caf\xC3\xA9 \xE2\x82\xAC"
+       ".in",
+       "caf\xC3\xA9 \xE2\x82\xAC"
+       ".in"},
+      {"c1 \xC2\x9B"
+       "2J",
+       "c1 \\xC2\\x9B"
+       "2J"},                                                 // a control of UTF-8
+      {"bad \xFF\xC3 \xE2\x82", "bad \\xFF\\xC3 \\xE2\\x82"}, // no UTF-8 at all
+      {"long \xC0\xAF", "long \\xC0\\xAF"},                   // an overlong /
+  };
+  fake::Installed fake;
+  for (const auto& row : rows) {
+    EXPECT_EQ(explain::ShownName(row.name), row.shown) << row.shown;
+    const CommandRun run = RunCommand({row.name}, fake.system.Platform());
+    EXPECT_EQ(run.out.rfind("velk-explain: " + row.shown + ": ", 0), 0U) << run.out;
+  }
+  const CommandRun option = RunCommand({"--\x1B[2J"}, fake.system.Platform());
+  EXPECT_EQ(option.status, explain::status::Usage);
+  EXPECT_NE(option.err.find("--\\x1B[2J"), std::string::npos) << option.err;
+}
+
 #ifndef _WIN32
 // The built program, in a fresh folder.
 class ExplainProgramTest : public testing::Test {
@@ -497,11 +805,14 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Runs the command in the folder; its standard output and exit status.
-  std::pair<std::string, int> Run(const std::string& arguments) const {
+  // Runs the command in the folder, its standard output sent as redirect says (to the file
+  // "output" when it is empty); what the file holds then, and the exit status.
+  std::pair<std::string, int> Run(const std::string& arguments,
+                                  const std::string& redirect = "") const {
     const fs::path output = dir / "output";
-    const std::string command = "cd '" + dir.string() + "' && " VELK_EXPLAIN_PROGRAM " " +
-                                arguments + " > '" + output.string() + "' 2>/dev/null";
+    const std::string command =
+        "cd '" + dir.string() + "' && " VELK_EXPLAIN_PROGRAM " " + arguments + " " +
+        (redirect.empty() ? "> '" + output.string() + "'" : redirect) + " 2>/dev/null";
     const int status = std::system(command.c_str());
     std::string text = ReadFile(output);
     fs::remove(output);
@@ -533,10 +844,177 @@ TEST_F(ExplainProgramTest, ReadsStandardInputAndPathsOfAnyLength) {
   EXPECT_NE(text.find("\nResult      5 "), std::string::npos) << text;
 }
 
-TEST_F(ExplainProgramTest, RefusesWhatItDoesNotUnderstand) {
-  EXPECT_EQ(Run("--frobnicate").second, 2);
-  EXPECT_EQ(Run("a.in b.in").second, 2);
-  EXPECT_EQ(Run("--json --dot").second, 2);
-  EXPECT_NE(Run("--help").first.find("usage: velk-explain"), std::string::npos);
+// 1 whenever the account or the help could not be written, a closed standard output
+// included; 2 for a command line that is not understood; 0 for an account written, whatever
+// its run ended with.
+TEST_F(ExplainProgramTest, ExitStatusOfEveryEnd) {
+  std::ofstream(dir / "velk.in") << "1 1 1 5 1 2 1 3";
+  const struct {
+    std::string arguments;
+    std::string redirect;
+    int status;
+  } rows[] = {
+      {"", "", 0},
+      {"missing.in", "", 0}, // the account of failure 2
+      {"velk.in missing.in velk.in", "", 0},
+      {"", ">&-", 1},
+      {"velk.in", ">/dev/full", 1},
+      {"--summary velk.in", ">&-", 1},
+      {"--help", ">&-", 1},
+      {"--help", ">/dev/full", 1},
+      {"--version", ">/dev/full", 1},
+      {"--frobnicate", "", 2},
+      {"--json --dot", "", 2},
+      {"--json --summary", "", 2},
+      {"--json velk.in velk.in", "", 2},
+      {"--dot velk.in velk.in", "", 2},
+      {"--frobnicate", ">&-", 2}, // the command line first
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Run(row.arguments, row.redirect).second, row.status)
+        << row.arguments << " " << row.redirect;
+  }
+}
+
+TEST_F(ExplainProgramTest, HelpInFullAndTheVersion) {
+  const auto [help, status] = Run("--help");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(help.rfind("usage: velk-explain", 0), 0U) << help;
+  for (const char* option : {"--full", "--json", "--dot", "--html", "--pass N", "--summary",
+                             "--help", "--version", "\n  --  ", "Exit status"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+  }
+  EXPECT_EQ(Run("--version"),
+            std::make_pair(std::string("velk-explain (velk) " VELK_VERSION "\n"), 0));
+}
+
+// The manual page lists the statuses velk-explain ends with, each once, in order.
+TEST(ExplainCommandTest, TheManualListsEveryExitStatus) {
+  const std::string manual = ReadFile(VELK_EXPLAIN_MAN_SOURCE);
+  const std::size_t section = manual.find(".SH EXIT STATUS\n");
+  ASSERT_NE(section, std::string::npos);
+  std::istringstream lines(manual.substr(section, manual.find("\n.SH", section + 1) - section));
+  std::vector<int> listed;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".B ", 0) == 0 && line.size() > 3 && std::isdigit(line[3]) != 0) {
+      listed.push_back(std::stoi(line.substr(3)));
+    }
+  }
+  std::vector<int> statuses;
+  for (const explain::status::Meaning& meaning : explain::status::meanings) {
+    statuses.push_back(meaning.status);
+  }
+  EXPECT_EQ(listed, statuses);
+}
+
+// A folder is its velk.in, as velk started in it reads it; -- ends the options; several
+// files give one account each, in their order, each under a header line naming its file.
+TEST_F(ExplainProgramTest, FoldersAndSeveralFiles) {
+  fs::create_directory(dir / "chain");
+  fs::copy_file(fs::path(VELK_EXAMPLES) / "chain" / "velk.in", dir / "chain" / "velk.in");
+  fs::create_directory(dir / "empty folder");
+  std::ofstream(dir / "--full") << "1 2 1 3 10 2 2 3 0 1 4";
+  const auto [text, status] = Run("chain 'empty folder/' -- --full");
+  EXPECT_EQ(status, 0);
+  const std::size_t chain = text.find("velk-explain: chain/velk.in: ");
+  const std::size_t empty = text.find("\n\nvelk-explain: empty folder/velk.in: ");
+  const std::size_t full = text.find("\n\nvelk-explain: --full: ");
+  EXPECT_EQ(chain, 0U) << text;
+  ASSERT_NE(empty, std::string::npos) << text;
+  ASSERT_NE(full, std::string::npos) << text;
+  EXPECT_LT(empty, full);
+  EXPECT_NE(text.find("\nResult      5 ", chain), std::string::npos) << text;
+  EXPECT_NE(text.find("Runtime error 002 at 0000:0003.", empty), std::string::npos) << text;
+  EXPECT_NE(text.find("\nResult      12 ", full), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nResult", empty), text.find("\nResult      12 ", full)) << text;
+}
+
+// One line for each file: the result, the textbook flow and the passes, or the failure.
+TEST_F(ExplainProgramTest, OneSummaryLineForEachFile) {
+  const std::string examples = VELK_EXAMPLES;
+  const auto [text, status] =
+      Run("--summary " + examples + "/dead-end " + examples + "/flow-59999/velk.in missing.in");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(text, "  result  textbook    passes  failure  file\n"
+                  "      12        10         5        -  " +
+                      examples + "/dead-end/velk.in\n" + "   59999     30000         3        -  " +
+                      examples +
+                      "/flow-59999/velk.in\n"
+                      "       -         -         -        2  missing.in\n");
+}
+
+// Bytes the process has read so far, from the system's own count; -1 once it is gone.
+long long BytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") {
+      return value;
+    }
+  }
+  return -1;
+}
+
+// An endless input of separators is read as velk reads it, until the user's interrupt, in
+// memory that does not grow: under an address-space limit of 200000 KiB it reads more than
+// the limit could hold, then writes the account of 255. Keeping the bytes read, it would die
+// of the limit long before.
+TEST_F(ExplainProgramTest, ReadsAnEndlessInputInBoundedMemoryUntilInterrupted) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+#endif
+  if (BytesReadBy(::getpid()) < 0) {
+    GTEST_SKIP() << "/proc/PID/io is not there to follow the reading";
+  }
+  constexpr rlim_t Limit = 200000 * 1024;
+  const std::string output = (dir / "output").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{Limit, Limit};
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0 || out < 0 || ::dup2(out, STDOUT_FILENO) < 0) {
+      ::_exit(120);
+    }
+    (void)std::signal(SIGINT, SIG_DFL); // not ignored, whatever the test runner was started as
+    // The program's words are a shell's (an emulator may lead them); exec keeps the process.
+    ::execl("/bin/sh", "sh", "-c", "exec " VELK_EXPLAIN_PROGRAM " /dev/zero",
+            static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  // Until it has read twice the limit, or has ended; the interrupt's handler is in place long
+  // before: the first read comes after it.
+  int status = 0;
+  bool ended = false;
+  const auto started = std::chrono::steady_clock::now();
+  while (!(ended = ::waitpid(child, &status, WNOHANG) == child) &&
+         BytesReadBy(child) < static_cast<long long>(2 * Limit) &&
+         std::chrono::steady_clock::now() - started < std::chrono::minutes(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) {
+    ::kill(child, SIGINT);
+  }
+  for (int waited = 0; !ended && !(ended = ::waitpid(child, &status, WNOHANG) == child); ++waited) {
+    if (waited == 1000) { // 20 s
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "velk-explain did not stop at the interrupt";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string text = ReadFile(output);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << text;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  const std::string header = "velk-explain: /dev/zero: 0 numbers read, ";
+  ASSERT_EQ(text.rfind(header, 0), 0U) << text;
+  EXPECT_GT(std::stoull(text.substr(header.size())), 2 * Limit) << text;
+  EXPECT_NE(text.find("status 255"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nMeaning     255: interrupted by the user"), std::string::npos) << text;
 }
 #endif

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/failure_numbers.h"
 #include "platform/platform.h"
 #include "velk/velk.h"
 
@@ -75,6 +76,55 @@ TEST(ErrorNumberTest, EveryRowOfTheTable) {
   for (const auto& row : rows) {
     EXPECT_EQ(platform::ErrorNumber(row.operation, row.error), row.number)
         << "errno " << row.error << " at operation " << static_cast<int>(row.operation);
+  }
+}
+
+// The meaning of a number is its own row where it has one, else the narrowest range that
+// holds it, else the system's own code passed through; a row that only adds is never the
+// meaning. The first and last number of a row name it.
+TEST(FailureMeaningTest, TheMostPreciseRowOfTheSystem) {
+  using failure::System;
+  const struct {
+    std::int16_t number;
+    System system;
+    int first; // of the row found; -1: none
+    int last;
+    bool others;
+  } rows[] = {
+      {0, System::Posix, 0, 0, false},
+      {2, System::Windows, 2, 2, false},
+      {101, System::Posix, 101, 101, false},
+      {101, System::Windows, 101, 101, false}, // the disk-full row, not the one that adds
+      {152, System::Posix, 152, 152, false},
+      {150, System::Posix, 150, 150, false},
+      {151, System::Posix, 150, 181, false}, // a device code with no row of its own
+      {181, System::Posix, 150, 181, false}, // the last device number
+      {182, System::Posix, 1, 255, true},    // past the device range: errno 182
+      {149, System::Posix, 1, 255, true},
+      {151, System::Windows, 150, 162, false}, // Windows' own device range is narrower
+      {162, System::Windows, 150, 162, false},
+      {163, System::Windows, 150, 181, false},
+      {32, System::Posix, 1, 255, true}, // EPIPE passes through on POSIX
+      {32, System::Windows, 32, 32, false},
+      {100, System::Posix, 1, 255, true},
+      {100, System::Windows, 100, 100, false},
+      {7, System::Windows, 1, 99, true},
+      {120, System::Windows, -1, -1, false}, // Windows' codes of 100 and more never pass
+      {255, System::Posix, 255, 255, false},
+      {256, System::Posix, -1, -1, false},
+  };
+  for (const auto& row : rows) {
+    const failure::Meaning* found = failure::MeaningOf(row.number, row.system);
+    const std::string name =
+        std::to_string(row.number) + " on system " + std::to_string(static_cast<int>(row.system));
+    if (row.first < 0) {
+      EXPECT_EQ(found, nullptr) << name;
+      continue;
+    }
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(found->first, row.first) << name;
+    EXPECT_EQ(found->last, row.last) << name;
+    EXPECT_EQ(found->holds == failure::Holds::Others, row.others) << name;
   }
 }
 

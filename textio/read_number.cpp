@@ -53,8 +53,8 @@ void EmptyBuffer(TextFile& file) {
 namespace {
 
 constexpr int EndOfInput = -1;
-constexpr std::uint8_t EndOfText = 0x1A;
-constexpr std::uint8_t HighestSeparator = 0x20;
+using reading::EndOfText;
+using reading::HighestSeparator;
 
 // Reads the next block once the buffer is used up; a failed read ends the input like the
 // end of the file, with its number pending. The end of the file sticks: once a read has

@@ -9,18 +9,23 @@
 // reader's exact path.
 namespace velk::reading {
 
+// A text ends at the first byte up to HighestSeparator. EndOfText is no separator: where a
+// number would start, it ends the input, and it is never consumed.
+inline constexpr std::uint8_t HighestSeparator = 0x20;
+inline constexpr std::uint8_t EndOfText = 0x1A;
+
 // Stands behind the bytes of a block. It is no separator and ends a text, so both loops of
 // the common case stop at it, and it sends the read to the exact path, which tells it from
 // a real 0x1A by its place.
-inline constexpr std::uint8_t Sentinel = 0x1A;
+inline constexpr std::uint8_t Sentinel = EndOfText;
 
 // Bytes 0x00 to 0x20 but 0x1A, one table lookup each.
 inline constexpr auto separators = [] {
   struct Table {
     bool separator[256];
   } table{};
-  for (int byte = 0; byte <= 0x20; ++byte) {
-    table.separator[byte] = byte != 0x1A;
+  for (int byte = 0; byte <= HighestSeparator; ++byte) {
+    table.separator[byte] = byte != EndOfText;
   }
   return table;
 }();
