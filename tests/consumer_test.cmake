@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix, then builds the consumer projects of consumer/
 # against it, once through the CMake package and once through pkg-config, and runs them on
 # a copy of an example. Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DCONSUMER_DIR=
-# -DGENERATOR= -DCC=; pkg-config's half is skipped, with a line, without pkg-config.
+# -DGENERATOR= -DCC=, and -DLINK_OPTIONS= that the build links its programs with (a
+# sanitizer's); pkg-config's half is skipped, with a line, without pkg-config.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -28,6 +29,7 @@ endfunction()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-build -G ${GENERATOR}
           -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release
+          "-DCMAKE_EXE_LINKER_FLAGS=${LINK_OPTIONS}"
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT failed)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build
@@ -55,7 +57,7 @@ execute_process(COMMAND ${PKG_CONFIG} --cflags --libs velk RESULT_VARIABLE faile
 if(failed)
   message(FATAL_ERROR "pkg-config does not know velk")
 endif()
-separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(flags UNIX_COMMAND "${flags} ${LINK_OPTIONS}")
 execute_process(COMMAND ${CC} -std=c99 -Wall -Werror ${CONSUMER_DIR}/consumer.c ${flags}
                         -o ${WORK_DIR}/c-consumer
                 RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)

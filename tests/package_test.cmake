@@ -4,8 +4,9 @@
 # it is built); checks that velk-dev and the .tar.gz hold the library's files. Skipped,
 # with a line that says why, without the Debian tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=, -DARCH=
-# where the package is for another architecture than this machine's, and -DPYTHON= (Debian's
-# python3 when the Python module is built).
+# where the package is for another architecture than this machine's, -DPYTHON= (Debian's
+# python3 when the Python module is built) and -DPYTHON_PRELOAD= (the libraries a sanitized
+# module needs preloaded).
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake)
 find_program(DPKG_DEB dpkg-deb)
@@ -72,6 +73,7 @@ velk_expect_batch_solves(${root}/usr/bin/velk-batch packaged)
 if(PYTHON)
   file(GLOB module ${root}/usr/lib/python3/dist-packages/velk.*.so)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${root}/usr/lib/python3/dist-packages
+                          LD_PRELOAD=${PYTHON_PRELOAD} ASAN_OPTIONS=detect_leaks=0
                           ${PYTHON} -c "import velk; print(velk.solve(b'1 1 1 5 1 2 1 3'))"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT module OR NOT status EQUAL 0 OR NOT output STREQUAL "5\n")
