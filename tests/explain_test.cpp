@@ -968,6 +968,10 @@ TEST_F(ExplainProgramTest, ReadsAnEndlessInputInBoundedMemoryUntilInterrupted) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
 #endif
+  if (VELK_EMULATED) {
+    GTEST_SKIP() << "an emulator needs more address space of its own than the limit leaves; "
+                    "the native build runs this";
+  }
   if (BytesReadBy(::getpid()) < 0) {
     GTEST_SKIP() << "/proc/PID/io is not there to follow the reading";
   }
