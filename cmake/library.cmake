@@ -18,6 +18,10 @@ set_target_properties(velk_core PROPERTIES OUTPUT_NAME velk EXPORT_NAME velk
   POSITION_INDEPENDENT_CODE ON)
 if(CMAKE_INTERPROCEDURAL_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(velk_core PRIVATE -ffat-lto-objects)
+elseif(CMAKE_INTERPROCEDURAL_OPTIMIZATION)
+  # A compiler without full objects beside its link-time ones (clang's are bitcode alone,
+  # which another compiler's linker cannot read) builds the library without them.
+  set_target_properties(velk_core PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
 endif()
 target_include_directories(velk_core INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
