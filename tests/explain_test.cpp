@@ -328,12 +328,14 @@ TEST(ExplainTest, MeaningsComeFromTheFailureTable) {
     int number;
     std::string meaning;
   } rows[] = {
-      {151, std::string(failure::MeaningOf(150 + 31)->text) + " (here 1)"},
       {181, std::string(failure::MeaningOf(150 + 31)->text) + " (here 31)"},
 #ifdef _WIN32
+      // Windows names its device codes itself: its row is the narrower one.
+      {151, failure::MeaningOf(151)->text},
       {182, "a status that no failure of velk has"}, // codes of 100 and more never pass
       {7, failure::MeaningOf(1)->text},              // a code of Windows, not an errno
 #else
+      {151, std::string(failure::MeaningOf(150 + 31)->text) + " (here 1)"},
       {182, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(182) + ")"},
       {EBADF, std::string(failure::MeaningOf(1)->text) + " (" + std::strerror(EBADF) + ")"},
 #endif
