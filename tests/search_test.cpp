@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/observer.h"
@@ -10,6 +13,7 @@
 #include "tests/support/fake_system.h"
 #include "tests/support/hard_inputs.h"
 #include "tests/support/plain_search.h"
+#include "tests/support/plain_walk.h"
 #include "tests/support/random_network.h"
 #include "textio/failure_stop.h"
 #include "textio/text_file.h"
@@ -279,22 +283,107 @@ TEST_F(SearchTest, AgreesWithThePlainSearch) {
 #else
   constexpr int Networks = 200; // sanitized builds run the plain search far slower
 #endif
+  constexpr int Shapes = static_cast<int>(support::FirstFullShape);
   std::mt19937 random(20261222);
   int compared = 0;
   for (int network = 0; compared < Networks && !HasFailure(); ++network) {
-    const auto shape = static_cast<support::Shape>(network % support::ShapeCount);
+    const auto shape = static_cast<support::Shape>(network % Shapes);
     const std::vector<long long> numbers = support::RandomNetwork(random, shape);
     compared += ExpectAsThePlainSearch(numbers, fake::Numbers(numbers), 4'000'000) ? 1 : 0;
   }
 }
 
+// Books a recorded route once on these flows, as the plain search books it.
+void Book(std::array<std::int32_t, 204>& flow, const Vertices& route, std::int16_t amount) {
+  for (std::size_t step = 1; step < route.size(); ++step) {
+    const int v = route[step];
+    flow[static_cast<std::size_t>(std::abs(v))] += v > 0 ? amount : -amount;
+  }
+}
+
+// Networks that fill the tables, most of them solved in thousands of passes, too many for
+// the plain search to run them all: each computed pass is checked against one plain pass from
+// the same flows, and again at the last of its repeats.
+TEST_F(SearchTest, FullNetworksAgreePassByPassWithThePlainSearch) {
+#ifdef NDEBUG
+  constexpr int Networks = 1000;
+#else
+  constexpr int Networks = 100;
+#endif
+  constexpr int First = static_cast<int>(support::FirstFullShape);
+  std::mt19937 random(20261223);
+  for (int network = 0; network < Networks && !HasFailure(); ++network) {
+    const auto shape = static_cast<support::Shape>(First + network % (support::ShapeCount - First));
+    const std::vector<long long> numbers = support::RandomNetwork(random, shape);
+    const std::string name = "full network " + std::to_string(network);
+    Recorder watch(run);
+    Load(numbers);
+    run.Solve(static_cast<velk::Observer&>(watch));
+    std::array<std::int32_t, 204> flow{};
+    for (std::size_t p = 0; p + 1 < watch.passes.size() && !HasFailure(); ++p) {
+      const Recorder::Pass& pass = watch.passes[p];
+      const std::string where = name + ", computed pass " + std::to_string(p + 1);
+      ExpectSamePass(pass, plain::OnePass(numbers, flow), where);
+      if (pass.repeats > 1) {
+        for (int repeat = 2; repeat < pass.repeats; ++repeat) {
+          Book(flow, pass.route, pass.bottleneck);
+        }
+        ExpectSamePass(pass, plain::OnePass(numbers, flow), where + ", its last repeat");
+      }
+    }
+    for (int v = 1; v <= velk::MaxVertex && !HasFailure(); ++v) {
+      EXPECT_EQ(run.flow[v], flow[static_cast<std::size_t>(v)]) << "vertex " << v << " of " << name;
+    }
+  }
+}
+
 // The hardest inputs, each built against a shortcut of the search: some 30000 passes each
-// over all 203 vertices.
+// over all 203 vertices; and those built against the cost of what it remembers.
 TEST_F(SearchTest, HardestInputsAgreeWithThePlainSearch) {
   for (const support::HardInput& input : support::hardInputs) {
     const std::vector<long long> numbers = input.numbers();
     ExpectAsThePlainSearch(numbers, input.name);
     EXPECT_EQ(run.sink, velk::MaxVertex) << input.name;
+  }
+  for (const support::HardInput& input : support::trapInputs) {
+    ExpectAsThePlainSearch(input.numbers(), input.name);
+  }
+}
+
+// The plain walk that the search's cost is measured against solves as the plain search
+// does (where that is quick), in the passes that the search computes, entering the vertices
+// that they enter.
+TEST_F(SearchTest, ThePlainWalkSolvesAsThePlainSearch) {
+  std::vector<std::pair<std::string, std::vector<long long>>> networks;
+  for (const auto* inputs : {&support::hardInputs, &support::trapInputs}) {
+    for (const support::HardInput& input : *inputs) {
+      networks.emplace_back(input.name, input.numbers());
+    }
+  }
+  std::mt19937 random(20261224);
+  for (int network = 0; network < 400; ++network) {
+    const auto shape = static_cast<support::Shape>(network % support::ShapeCount);
+    std::vector<long long> numbers = support::RandomNetwork(random, shape);
+    networks.emplace_back(fake::Numbers(numbers), std::move(numbers));
+  }
+  for (const auto& [name, numbers] : networks) {
+    const plain::Result expected = plain::Solve(numbers, 4'000'000);
+    Recorder watch(run);
+    Load(numbers);
+    plain::TakeLoadedNetwork(run);
+    run.Solve(static_cast<velk::Observer&>(watch));
+    plain::WalkResult walk;
+    EXPECT_FALSE(velk::RunUntilStopped(run, [&] { walk = plain::Walk(); })) << name;
+    if (expected.passes >= 0) {
+      ASSERT_EQ(walk.sinkFlow, expected.flow[expected.sink]) << name;
+    }
+    ASSERT_EQ(walk.sinkFlow, run.flow[run.sink]) << name;
+    ASSERT_EQ(walk.passes, static_cast<long>(watch.passes.size() - 1)) << name;
+    long entered = 0;
+    for (const Recorder::Pass& pass : watch.passes) {
+      entered += static_cast<long>(Recorder::Entries(pass).size());
+    }
+    ASSERT_EQ(walk.entered, entered) << name;
   }
 }
 

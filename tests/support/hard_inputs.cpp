@@ -217,6 +217,64 @@ Numbers ShiftingRoutes() {
   return numbers;
 }
 
+// The first vertex leads to 195 vertices u of capacity 1, each of which leads to v; the
+// first u goes there by way of y, which shares the leaf l with v. Every pass goes by a u of
+// its own, and from v enters every u that has room left, then l and z: the leaves of v in
+// the first pass, with y on the route, while in every later pass y is still to enter, and
+// l, in the midst of v's other leaves, leads to it before v's scan reaches z.
+Numbers LeafRim() {
+  const int units = 195;
+  const int firstUnit = 2;
+  const int v = firstUnit + units; // 197
+  const int leaf = v + 1;
+  const int z = leaf + 1;
+  const int y = z + 1;
+  const int lastNode = y + 1; // 201
+  Numbers numbers{1, units + 4, 1};
+  numbers.insert(numbers.end(), units, 1);
+  numbers.insert(numbers.end(), 4, 30000); // v, l, z, y
+  AddArcList(numbers, Nodes(firstUnit, v - 1));
+  AddArcList(numbers, {y});
+  for (int unit = 1; unit < units; ++unit) {
+    AddArcList(numbers, {v});
+  }
+  AddArcList(numbers, {leaf, z, lastNode}); // v
+  AddArcList(numbers, {});                  // l
+  AddArcList(numbers, {});                  // z
+  AddArcList(numbers, {v, leaf});           // y
+  return numbers;
+}
+
+// A ladder of dead vertices entered before the route: x1 leads to x2, ..., x97 to x98, and
+// each x also to a leaf z numbered after every x. Each x closes a dead component that holds
+// the components of the x below it, and the sibling z that its parent enters next keeps it
+// apart: 98 components nested 98 deep. A route through r1 (capacity 1) fills at once, and
+// the next pass goes on from r2.
+Numbers NestedDeadComponents() {
+  const int rungs = 98;
+  const int firstX = 2;
+  const int firstZ = firstX + rungs; // 100
+  const int r1 = firstZ + rungs;     // 198
+  const int lastNode = r1 + 2;       // 200
+  Numbers numbers{1, 2 * rungs + 2, 1};
+  numbers.insert(numbers.end(), 2 * rungs, 30000);
+  numbers.insert(numbers.end(), {1, 1}); // r1, r2
+  AddArcList(numbers, {firstX, r1, r1 + 1});
+  for (int rung = 0; rung < rungs; ++rung) {
+    Numbers nodes{firstZ + rung};
+    if (rung + 1 < rungs) {
+      nodes.insert(nodes.begin(), firstX + rung + 1);
+    }
+    AddArcList(numbers, nodes);
+  }
+  for (int rung = 0; rung < rungs; ++rung) {
+    AddArcList(numbers, {}); // z
+  }
+  AddArcList(numbers, {lastNode});
+  AddArcList(numbers, {lastNode});
+  return numbers;
+}
+
 } // namespace
 
 const std::vector<HardInput> hardInputs = {
@@ -238,6 +296,12 @@ const std::vector<HardInput> hardInputs = {
      DeadEndsHoldTheBottleneck},
     {"shifting-routes", "a route through every vertex that moves whenever a vertex fills",
      ShiftingRoutes},
+};
+
+const std::vector<HardInput> trapInputs = {
+    {"leaf-rim", "195 routes of 1 to v, whose leaves are refused once y is off the route", LeafRim},
+    {"nested-dead", "98 dead components nested 98 deep, remembered in one pass",
+     NestedDeadComponents},
 };
 
 std::string InputText(const std::vector<long long>& numbers) {

@@ -15,6 +15,10 @@ struct HardInput {
 
 extern const std::vector<HardInput> hardInputs;
 
+// Networks built against what the search remembers: a shortcut that is refused pass after
+// pass, or a dead part of the network that is costly to remember.
+extern const std::vector<HardInput> trapInputs;
+
 // The numbers as the text of a velk.in, one arc list a line.
 std::string InputText(const std::vector<long long>& numbers);
 

@@ -64,10 +64,8 @@ struct Solver {
   }
 };
 
-} // namespace
-
-Result Solve(const std::vector<long long>& numbers, long lookupBudget, std::vector<Pass>* passes) {
-  static Solver s; // too large for the stack of a test thread
+// Loads the network of these numbers into s, every flow 0.
+void Load(Solver& s, const std::vector<long long>& numbers) {
   std::memset(&s, 0, sizeof s);
   std::size_t next = 0;
   auto read = [&]() -> std::int16_t {
@@ -95,26 +93,43 @@ Result Solve(const std::vector<long long>& numbers, long lookupBudget, std::vect
   for (int v = n + m + 2; v <= s.sink - 1; ++v) {
     s.link[v][s.sink] = 1;
   }
+}
 
+// One pass with fresh marks, recorded in trace when there is one.
+void RunPass(Solver& s, Pass* trace) {
+  std::memset(s.entered, 0, sizeof s.entered);
+  s.pathFound = false;
+  s.bottleneck = 30000;
+  s.trace = trace;
+  s.Augment(1);
+  if (trace != nullptr) {
+    trace->bottleneck = s.bottleneck;
+    trace->pathFound = s.pathFound;
+    if (s.pathFound) {
+      trace->route.push_back(1);
+      std::reverse(trace->route.begin(), trace->route.end());
+    }
+  }
+}
+
+Solver& TheSolver() {
+  static Solver s; // too large for the stack of a test thread
+  return s;
+}
+
+} // namespace
+
+Result Solve(const std::vector<long long>& numbers, long lookupBudget, std::vector<Pass>* passes) {
+  Solver& s = TheSolver();
+  Load(s, numbers);
   Result result;
   result.sink = s.sink;
   do {
-    std::memset(s.entered, 0, sizeof s.entered);
-    s.pathFound = false;
-    s.bottleneck = 30000;
+    Pass* trace = nullptr;
     if (passes != nullptr) {
-      passes->emplace_back();
-      s.trace = &passes->back();
+      trace = &passes->emplace_back();
     }
-    s.Augment(1);
-    if (s.trace != nullptr) {
-      s.trace->bottleneck = s.bottleneck;
-      s.trace->pathFound = s.pathFound;
-      if (s.pathFound) {
-        s.trace->route.push_back(1);
-        std::reverse(s.trace->route.begin(), s.trace->route.end());
-      }
-    }
+    RunPass(s, trace);
     ++result.passes;
     if (lookupBudget >= 0 && s.lookups > lookupBudget) {
       result.passes = -1;
@@ -126,6 +141,20 @@ Result Solve(const std::vector<long long>& numbers, long lookupBudget, std::vect
     result.flow[static_cast<std::size_t>(v)] = s.flow[v];
   }
   return result;
+}
+
+Pass OnePass(const std::vector<long long>& numbers, std::array<std::int32_t, 204>& flow) {
+  Solver& s = TheSolver();
+  Load(s, numbers);
+  for (int v = 1; v <= MaxVertex; ++v) {
+    s.flow[v] = flow[static_cast<std::size_t>(v)];
+  }
+  Pass pass;
+  RunPass(s, &pass);
+  for (int v = 1; v <= MaxVertex; ++v) {
+    flow[static_cast<std::size_t>(v)] = s.flow[v];
+  }
+  return pass;
 }
 
 } // namespace plain

@@ -32,4 +32,8 @@ struct Result {
 Result Solve(const std::vector<long long>& numbers, long lookupBudget = -1,
              std::vector<Pass>* passes = nullptr);
 
+// One pass on the network of these numbers from these flows (by vertex number), with fresh
+// marks: what it did, the flows after it booked its route once.
+Pass OnePass(const std::vector<long long>& numbers, std::array<std::int32_t, 204>& flow);
+
 } // namespace plain

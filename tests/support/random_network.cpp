@@ -111,6 +111,53 @@ std::vector<long long> Tangled(Draw& uniform) {
   return numbers;
 }
 
+std::vector<long long> Full(Draw& uniform, Shape shape) {
+  const int n = uniform(1, 60);
+  const int k = uniform(1, 60);
+  const int m = 201 - n - k;
+  const int sinkNode = 202;
+  std::vector<long long> numbers{n, m, k};
+  // The weights, out of 100, of capacities of 1, of 2 to 20 and of 21 to 2000; 30000 or
+  // 0 or less take the rest.
+  const int unit = uniform(0, 60);
+  const int small = unit + uniform(0, 100 - unit);
+  const int large = small + uniform(0, 100 - small);
+  for (int v = 0; v < m; ++v) {
+    const int draw = uniform(0, 99);
+    numbers.push_back(draw < unit     ? 1
+                      : draw < small  ? uniform(2, 20)
+                      : draw < large  ? uniform(21, 2000)
+                      : draw % 8 != 0 ? 30000
+                                      : uniform(-2, 0));
+  }
+  for (int node = 1; node <= n + m; ++node) {
+    int count = 0;
+    switch (shape) {
+    case Shape::FullSparse:
+      count = uniform(0, 3);
+      break;
+    case Shape::FullDense:
+      count = uniform(10, 60);
+      break;
+    case Shape::FullDeep:
+      count = uniform(1, 3);
+      break;
+    default:
+      count = uniform(0, 3) == 0 ? uniform(0, 40) : uniform(0, 4);
+      break;
+    }
+    numbers.push_back(count);
+    for (int arc = 0; arc < count; ++arc) {
+      const int kind = uniform(0, 39);
+      numbers.push_back(kind == 0                  ? 0
+                        : kind == 1                ? sinkNode
+                        : shape == Shape::FullDeep ? std::clamp(node + uniform(-4, 6), 1, sinkNode)
+                                                   : uniform(1, sinkNode - 1));
+    }
+  }
+  return numbers;
+}
+
 } // namespace
 
 std::vector<long long> RandomNetwork(std::mt19937& random, Shape shape) {
@@ -124,6 +171,11 @@ std::vector<long long> RandomNetwork(std::mt19937& random, Shape shape) {
     return DeadComponents(uniform);
   case Shape::Tangled:
     return Tangled(uniform);
+  case Shape::FullSparse:
+  case Shape::FullDense:
+  case Shape::FullMixed:
+  case Shape::FullDeep:
+    return Full(uniform, shape);
   }
   return {};
 }
