@@ -1,6 +1,7 @@
 // Writes the velk.in of a benchmark input to standard output; with no name, lists them with
-// their shapes. The inputs are the hardest ones for the search, and those that show what
-// reading the numbers and starting the process cost.
+// their shapes. The inputs are the hardest ones for the search, those built against its
+// shortcuts, and those that show what reading the numbers and starting the process cost.
+// `generate --random` lists the shapes of random networks; `generate SHAPE SEED` writes one.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/hard_inputs.h"
+#include "tests/support/random_network.h"
 
 namespace {
 
@@ -179,9 +181,39 @@ const BenchInput benchInputs[] = {
      [] { LongTexts(20); }},
 };
 
+// The random networks of the bench: those that fill the tables.
+struct RandomShape {
+  const char* name;
+  support::Shape shape;
+};
+
+const RandomShape randomShapes[] = {
+    {"random-sparse", support::Shape::FullSparse},
+    {"random-dense", support::Shape::FullDense},
+    {"random-mixed", support::Shape::FullMixed},
+    {"random-deep", support::Shape::FullDeep},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--random") == 0) {
+    for (const RandomShape& random : randomShapes) {
+      std::printf("%s\n", random.name);
+    }
+    return 0;
+  }
+  if (argc == 3) {
+    for (const RandomShape& random : randomShapes) {
+      if (std::strcmp(argv[1], random.name) == 0) {
+        std::mt19937 draw(
+            static_cast<std::mt19937::result_type>(std::strtoul(argv[2], nullptr, 10)));
+        PutNumbers(support::RandomNetwork(draw, random.shape));
+        return 0;
+      }
+    }
+    return 1;
+  }
   for (const BenchInput& input : benchInputs) {
     if (argc < 2) {
       std::printf("%-20s %s\n", input.name, input.shape);
@@ -190,12 +222,14 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  for (const support::HardInput& input : support::hardInputs) {
-    if (argc < 2) {
-      std::printf("%-20s %s\n", input.name, input.shape);
-    } else if (std::strcmp(argv[1], input.name) == 0) {
-      PutNumbers(input.numbers());
-      return 0;
+  for (const auto* inputs : {&support::hardInputs, &support::trapInputs}) {
+    for (const support::HardInput& input : *inputs) {
+      if (argc < 2) {
+        std::printf("%-20s %s\n", input.name, input.shape);
+      } else if (std::strcmp(argv[1], input.name) == 0) {
+        PutNumbers(input.numbers());
+        return 0;
+      }
     }
   }
   return argc < 2 ? 0 : 1;
