@@ -62,21 +62,26 @@ private:
   // The search's (solver/search.cpp).
   void UpdateRoom(Vertex v);
   template <typename Watch> void LowerTo(Watch& watch, std::int16_t least, Vertex at);
-  template <typename Watch> void LowerTo(Watch& watch, Vertex v);
-  void Log(Vertex v, walk::Taken taken, int run = 0);
-  void Remember(const walk::Closed& done);
-  template <typename Watch> void Mark(Watch& watch, Vertex v, int depth);
-  void RememberLeaf(Vertex parent, Vertex leaf);
-  template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, Vertex c, int& next);
+  void Log(Vertex v, walk::Taken taken, int end = 0);
+  VertexSet TakenFrom(int first, int end) const;
+  Vertex SetterBefore(int end, std::int16_t least) const;
+  int Remember(const walk::Closed& done);
+  VertexSet Around(const VertexSet& set) const;
+  template <typename Watch> void Mark(Watch& watch, Vertex v);
+  walk::Leaves& LeavesOf(Vertex parent);
+  void RememberLeaf(walk::Leaves& found, Vertex leaf);
+  int NextCandidate(const walk::Level& at) const;
+  bool KnownLeaf(Vertex v, int c) const;
+  template <typename Watch> bool TakeLeaves(Watch& watch, Vertex v, int c);
   template <typename Watch> bool TakeDead(Watch& watch, Vertex c);
   void Defer(const walk::Level& closed);
-  void Push(walk::Level& at, Vertex v, bool forward);
-  bool IsLeaf(Vertex v) const;
-  int LowestCandidate(int v, int next) const;
-  void RememberPendingBefore(int c, int depth);
-  bool Pop(walk::Level& done, walk::Level& parent);
-  template <typename Watch> void Augment(Watch& watch, std::uint16_t from);
+  void Push(walk::Level& at, Vertex v);
+  bool FoundAgain(Vertex v, walk::Known what);
+  void RememberPendingFrom(int first, const walk::Level* from);
+  void Pop(walk::Level& done);
+  template <typename Watch> void Augment(Watch& watch, walk::Level* at);
   std::uint16_t ResumeDepth() const;
+  VertexSet TakenBefore(int first);
 
   // The vertices that the long list being read leads to, 1 each, else 0: a byte is set with
   // one store, where a bit of link would be read, changed and written back.

@@ -28,6 +28,8 @@ struct DeadComponent {
   VertexSet rim;      // every vertex outside members that an arc joins to one of them
   std::int16_t least; // the smallest capacity among the members
   Vertex leastAt;     // the first member, in the order of entry, with that capacity
+  std::int16_t size;  // how many members
+  bool rimKnown;      // rim is found at the first use
 };
 
 // The leaves that the scans of one vertex have entered: vertices with no enterable vertex
@@ -37,32 +39,32 @@ struct Leaves {
   VertexSet members;
   VertexSet rim;      // every vertex that an arc joins to a member
   std::int16_t least; // the smallest capacity among the members
+  std::int16_t count; // how many members
+  bool rimKnown;      // rim is found again at the first use after a member is added
 };
 
 // What the pass entered, in its order: one vertex, the dead component remembered under it,
 // or a run of leaves of it. Every entry takes at least one vertex, so a pass makes at most
-// MaxVertex entries and runs, and a byte holds the place of any of them.
+// MaxVertex entries, and a byte holds the place of any of them. A component, once
+// remembered, stands in the log as one entry that holds its own.
 static_assert(MaxVertex <= UINT8_MAX, "the log's places are bytes");
 enum class Taken : std::uint8_t { Alone, Component, Leaves };
 struct Entry {
   Vertex vertex;
   Taken taken;
-  std::uint8_t run; // for a run of leaves: its place in `runs`
+  std::uint8_t end; // for a component: the entry after it, past the entries it holds
 };
 
-// One level of the walk: a vertex it entered and has not left, its scan's place as it stood
-// when the level entered the next one.
+// One level of the walk: a vertex it entered and has not left, and its scan's place as it
+// stood when the level entered the next one.
 struct Level {
+  std::uint64_t rest; // the candidates in word `word` not yet examined
   Vertex vertex;
-  Vertex next;                   // the lowest candidate not yet examined
-  bool forward;                  // entered along an arc, not against one
-  bool closed;                   // left: a dead component not yet remembered
-  std::uint8_t firstEntry;       // its own entry in the log
-  std::uint8_t endEntry;         // once closed: one past the last entry of its subtree
-  std::uint8_t firstRun;         // the runs of leaves taken before it
   std::int16_t bottleneckBefore; // the pass's bottleneck as the vertex was entered
-  Vertex bottleneckAtBefore;     // and the vertex that had set it, 0 for none
-  VertexSet enterableBefore;     // enterable as the vertex was entered, the vertex included
+  std::uint8_t word;             // the word of the candidates that the scan is in
+  std::uint8_t firstEntry;       // its own entry in the log
+  std::uint8_t endEntry;         // 0 while open; once left, a dead component not yet
+                                 // remembered: the entry after the last of its subtree
 };
 
 // A level that closed while the one below it stayed open: a dead component that is no part
@@ -71,6 +73,22 @@ struct Closed {
   Vertex vertex;
   std::uint8_t firstEntry;
   std::uint8_t endEntry;
+};
+
+// A leaf that the scan of parent entered, not yet remembered, and its entry in the log.
+struct FoundLeaf {
+  Vertex parent;
+  Vertex leaf;
+  std::uint8_t entry;
+};
+
+// What the walk knows of a vertex, as bits.
+enum Known : std::uint8_t {
+  Remembered = 1,  // a remembered leaf, or a dead component remembered under it
+  DeadKnown = 2,   // a dead component remembered under it
+  LeavesKnown = 4, // leaves remembered under it
+  FoundDead = 8,   // found to close a dead component once
+  IsSink = 16,     // the sink
 };
 
 } // namespace walk
@@ -92,32 +110,33 @@ struct SearchState {
   // What the walk has learnt about the network. Each shortcut is tested before it is taken,
   // so none of it needs forgetting when room changes.
   walk::DeadComponent dead[MaxVertex + 1];
-  VertexSet deadKnown; // the vertices with a dead component remembered under them
   walk::Leaves leaves[MaxVertex + 1];
-  VertexSet leavesKnown; // the vertices with leaves remembered
-  // Every vertex that is a remembered leaf or has a dead component remembered under it.
-  VertexSet remembered;
+  // walk::Known bits, by vertex number, which a byte holds.
+  std::uint8_t knowledge[UINT8_MAX + 1];
+  // What remembering may still spend, in instructions, roughly (solver/search.cpp).
+  std::int32_t credit;
 
-  // The walk of the last pass, which the next one takes up where its route filled. Every
-  // entry of its log takes at least one vertex, so a pass makes at most MaxVertex entries
-  // and runs.
+  // The walk of the last pass, which the next one takes up where its route filled.
   walk::Entry entries[MaxVertex];
   int entryCount;
-  VertexSet runs[MaxVertex];
-  int runCount;
-  // The components to remember before the log is written again, their entries apart. Only a
-  // pass that enters something writes it, so the last pass, which often enters nothing,
-  // leaves them unremembered.
+  VertexSet runs[MaxVertex]; // the leaves of each entry that took a run of them
+  // What the walk has found and not yet remembered, each in the order found: the components
+  // that closed, their entries apart, and the leaves that it entered without a level.
   walk::Closed pending[MaxVertex];
   int pendingCount;
+  walk::FoundLeaf foundLeaves[MaxVertex];
+  int foundLeafCount;
   // level[d] is the d-th active level of the walk, from 1; one more stands above the deepest.
   walk::Level level[MaxVertex + 2];
   // The levels of the last pass's route when it reached the sink, the sink's included; 0
   // when it did not, or no pass has run since the flows were cleared: the next pass starts
   // afresh.
   std::uint16_t routeDepth;
-  VertexSet passRoom;  // room as the last pass started
-  Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for none
+  // The vertices that the entries of the log before takenUpTo took.
+  VertexSet takenBefore;
+  int takenUpTo;
+  Vertex bottleneckAt; // the vertex that set the bottleneck of this pass, 0 for none; kept
+                       // for a watch alone
 };
 
 } // namespace velk
