@@ -1,19 +1,9 @@
 #include "batch/batch.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,6 +16,7 @@
 
 #include "batch/names.h"
 #include "batch/output.h"
+#include "platform/platform.h"
 #include "velk/velk.h"
 
 namespace batch {
@@ -35,26 +26,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto Tick = std::chrono::milliseconds(200); // progress redraws, stop checks
-constexpr int ListPollMilliseconds = 100;
 constexpr std::size_t ListBlock = 65536;
+constexpr int NoHandle = -1; // neither a descriptor nor a handle of a file
 
 bool StopRequested(const int* stop) {
   return stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0;
-}
-
-unsigned CoreCount() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-  }
-  return std::max(1U, std::thread::hardware_concurrency());
-}
-
-bool InterruptHasHandler() {
-  struct sigaction current {};
-  return sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler != SIG_DFL &&
-         current.sa_handler != SIG_IGN;
 }
 
 // The report line without its line end; a stopped run has none.
@@ -108,10 +84,11 @@ struct alignas(64) Tally {
 
 class Batch {
 public:
-  Batch(const Options& chosen, const Streams& descriptors, const int* stopFlag)
-      : options(chosen), streams(descriptors), stop(stopFlag),
-        threadCount(chosen.threads != 0 ? chosen.threads : CoreCount()),
-        terminal(::isatty(descriptors.messages) == 1), wakeWorkers(InterruptHasHandler()) {}
+  Batch(const Options& chosen, const system::Streams& handles, const int* stopFlag)
+      : options(chosen), streams(handles), stop(stopFlag),
+        threadCount(chosen.threads != 0 ? chosen.threads : system::CoreCount()),
+        terminal(system::IsTerminal(handles.messages)),
+        wakeBlocked(stopFlag == platform::InterruptFlag()) {}
 
   int Run();
 
@@ -130,23 +107,26 @@ private:
   }
   bool Halting() const { return StopRequested(stop) || OutputFailed(); }
   void Supervise();
+  void WakeBlocked();
   void DrawProgress();
-  void Message(const std::string& message) const { (void)WriteAll(streams.messages, message); }
+  void Message(const std::string& message) const {
+    (void)system::WriteAll(streams.messages, message);
+  }
   std::uint64_t Count(std::atomic<std::uint64_t> Tally::*counter) const;
   void WriteSummary() const;
   double Seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
   const Options& options;
-  const Streams& streams;
+  const system::Streams& streams;
   const int* stop;
   const unsigned threadCount;
   const bool terminal;
-  const bool wakeWorkers;
+  const bool wakeBlocked;
   Clock::time_point start = Clock::now();
 
   std::optional<Output> failureLines; // the failed folders' lines
   std::optional<Output> jsonLines;
-  int jsonHandle = -1;
+  int jsonHandle = NoHandle;
   std::string jsonName;
 
   // The folders not yet taken, in the order of the list.
@@ -157,12 +137,15 @@ private:
   std::atomic<std::uint64_t> listed{0};
 
   std::unordered_set<std::string> seen; // the reader's alone
-  std::optional<int> listError;         // errno of the read that failed
+  std::optional<int> listError;         // the system's error of the read that failed
   bool ownFailure = false; // a line of the list held a NUL byte, or the JSON file did not close
 
   std::unique_ptr<Tally[]> tallies; // one a worker
-  std::unique_ptr<std::atomic<bool>[]> finished;
-  std::vector<pthread_t> workerHandles;
+  // The threads that a stop wakes from a blocked call: each worker while it takes folders,
+  // the reader while it reads the list.
+  std::mutex wakeMutex;
+  std::unique_ptr<const system::Wakeable*[]> working;
+  const system::Wakeable* reading = nullptr;
   std::mutex endMutex;
   std::condition_variable ended;
   unsigned finishedWorkers = 0;
@@ -178,9 +161,9 @@ bool Batch::OpenOutputs() {
   failureLines.emplace(streams.output);
   if (options.jsonl) {
     jsonName = *options.jsonl;
-    jsonHandle = ::open(jsonName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (jsonHandle < 0) {
-      Message("velk-batch: " + jsonName + " could not be created: " + std::strerror(errno) + "\n");
+    if (const int error = system::CreateOutputFile(jsonName, jsonHandle); error != 0) {
+      Message("velk-batch: " + jsonName + " could not be created: " + system::ErrorText(error) +
+              "\n");
       return false;
     }
     jsonLines.emplace(jsonHandle);
@@ -226,6 +209,9 @@ void Batch::EndList() {
 
 // A name of a list of lines can hold no NUL byte, which no folder's name holds either.
 void Batch::TakeLine(std::string& name, std::vector<std::string>& kept) {
+  if (!options.nulSeparated && system::crLfEndsLine && !name.empty() && name.back() == '\r') {
+    name.pop_back();
+  }
   if (!options.nulSeparated && name.find('\0') != std::string::npos) {
     std::string message = "velk-batch: a line of the list holds a NUL byte, not solved: ";
     AppendEscaped(message, name);
@@ -242,20 +228,19 @@ void Batch::ReadList() {
   std::unique_ptr<char[]> block(new char[ListBlock]);
   std::string name;
   std::vector<std::string> kept;
+  const system::Wakeable self;
+  {
+    const std::lock_guard lock(wakeMutex);
+    reading = &self;
+  }
   while (!Halting()) {
-    // A list that comes slowly (a terminal, a pipe from find) is waited for in short steps,
-    // so that a stop is seen.
-    pollfd waiting{streams.list, POLLIN, 0};
-    const int events = ::poll(&waiting, 1, ListPollMilliseconds);
-    if (events == 0 || (events < 0 && errno == EINTR)) {
+    int error = 0;
+    const std::ptrdiff_t got = system::ReadList(streams.list, block.get(), ListBlock, error);
+    if (got == system::NothingYet) {
       continue;
     }
-    const ssize_t got = ::read(streams.list, block.get(), ListBlock);
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) {
-        continue;
-      }
-      listError = errno;
+    if (got == system::ReadFailed) {
+      listError = error;
       break;
     }
     if (got == 0) {
@@ -274,6 +259,10 @@ void Batch::ReadList() {
     }
     name.append(bytes.substr(from));
     Add(kept);
+  }
+  {
+    const std::lock_guard lock(wakeMutex);
+    reading = nullptr;
   }
   EndList();
 }
@@ -298,14 +287,12 @@ void Batch::Record(std::string_view folder, const velk::Outcome& outcome, Tally&
 }
 
 void Batch::Work(std::size_t worker) {
-#if defined(CLONE_FILES) && !defined(__SANITIZE_THREAD__)
-  // A descriptor table of its own (a copy of the process's, standard streams and the JSON
-  // file included): the opens and closes of the runs on other threads then never wait for
-  // the one table's lock, which otherwise costs more than the files themselves.
-  // ThreadSanitizer knows one table a process: a number that two tables use at once would
-  // look like a race to it.
-  (void)::unshare(CLONE_FILES);
-#endif
+  system::SeparateFileTable();
+  const system::Wakeable self;
+  {
+    const std::lock_guard lock(wakeMutex);
+    working[worker] = &self;
+  }
   velk::Solver solver;
   std::string line;
   std::string folder;
@@ -321,7 +308,10 @@ void Batch::Work(std::size_t worker) {
     }
     Record(folder, solver.SolveFolder(folder.c_str(), stop), tallies[worker], line);
   }
-  finished[worker].store(true);
+  {
+    const std::lock_guard lock(wakeMutex);
+    working[worker] = nullptr;
+  }
   {
     const std::lock_guard lock(endMutex);
     ++finishedWorkers;
@@ -355,14 +345,8 @@ void Batch::Supervise() {
     lock.unlock();
     if (Halting()) {
       ready.notify_all();
-      if (wakeWorkers && StopRequested(stop)) {
-        // A worker blocked in a call (an open of a FIFO that nobody writes) returns from it
-        // at a signal; the call then sees the stop.
-        for (std::size_t worker = 0; worker < threadCount; ++worker) {
-          if (!finished[worker].load()) {
-            (void)pthread_kill(workerHandles[worker], SIGINT);
-          }
-        }
+      if (wakeBlocked && StopRequested(stop)) {
+        WakeBlocked();
       }
     }
     if (failureLines) {
@@ -375,6 +359,20 @@ void Batch::Supervise() {
       DrawProgress();
     }
     lock.lock();
+  }
+}
+
+// A worker blocked in a call (an open of a FIFO that nobody writes), or the reader in a read
+// of the list, returns from it cut short; the call then sees the stop.
+void Batch::WakeBlocked() {
+  const std::lock_guard lock(wakeMutex);
+  for (std::size_t worker = 0; worker < threadCount; ++worker) {
+    if (working[worker] != nullptr) {
+      working[worker]->Wake();
+    }
+  }
+  if (reading != nullptr) {
+    reading->Wake();
   }
 }
 
@@ -426,7 +424,7 @@ int Batch::Run() {
     return OwnFileFailed;
   }
   tallies = std::make_unique<Tally[]>(threadCount);
-  finished = std::make_unique<std::atomic<bool>[]>(threadCount);
+  working = std::make_unique<const system::Wakeable*[]>(threadCount);
   std::vector<std::string> kept;
   for (const std::string& folder : options.folders) {
     Keep(folder, kept);
@@ -442,7 +440,6 @@ int Batch::Run() {
   workers.reserve(threadCount);
   for (std::size_t worker = 0; worker < threadCount; ++worker) {
     workers.emplace_back([this, worker] { Work(worker); });
-    workerHandles.push_back(workers.back().native_handle());
   }
   Supervise();
   for (std::thread& worker : workers) {
@@ -457,24 +454,28 @@ int Batch::Run() {
   if (jsonLines) {
     jsonLines->Flush();
   }
-  if (jsonHandle >= 0 && ::close(jsonHandle) != 0 && jsonLines && !jsonLines->Failed()) {
-    Message("velk-batch: " + jsonName + " could not be written: " + std::strerror(errno) + "\n");
-    ownFailure = true;
+  if (jsonHandle != NoHandle) {
+    const int error = system::CloseFile(jsonHandle);
+    if (error != 0 && !jsonLines->Failed()) {
+      Message("velk-batch: " + jsonName + " could not be written: " + system::ErrorText(error) +
+              "\n");
+      ownFailure = true;
+    }
   }
   if (progressShown) {
     Message("\r\x1b[K");
   }
   if (listError) {
-    Message(std::string("velk-batch: the list of folders could not be read: ") +
-            std::strerror(*listError) + "\n");
+    Message("velk-batch: the list of folders could not be read: " + system::ErrorText(*listError) +
+            "\n");
   }
   if (failureLines && failureLines->Failed()) {
-    Message(std::string("velk-batch: standard output could not be written: ") +
-            std::strerror(failureLines->Error()) + "\n");
+    Message("velk-batch: standard output could not be written: " +
+            system::ErrorText(failureLines->Error()) + "\n");
   }
   if (jsonLines && jsonLines->Failed()) {
     Message("velk-batch: " + jsonName +
-            " could not be written: " + std::strerror(jsonLines->Error()) + "\n");
+            " could not be written: " + system::ErrorText(jsonLines->Error()) + "\n");
   }
   WriteSummary();
   if (StopRequested(stop)) {
@@ -488,7 +489,7 @@ int Batch::Run() {
 
 } // namespace
 
-int RunBatch(const Options& options, const Streams& streams, const int* stop) {
+int RunBatch(const Options& options, const system::Streams& streams, const int* stop) {
   Batch batch(options, streams, stop);
   return batch.Run();
 }

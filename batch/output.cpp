@@ -1,26 +1,10 @@
 #include "batch/output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "batch/system.h"
 
 namespace batch {
 
-bool WriteAll(int handle, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(handle, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-Output::Output(int descriptor) : handle(descriptor), lineByLine(::isatty(descriptor) == 1) {
+Output::Output(int stream) : handle(stream), lineByLine(system::IsTerminal(stream)) {
   buffer.reserve(Capacity);
 }
 
@@ -43,9 +27,11 @@ void Output::Flush() {
 }
 
 void Output::WriteBuffer() {
-  if (!Failed() && !buffer.empty() && !WriteAll(handle, buffer)) {
-    error = errno;
-    failed.store(true, std::memory_order_release);
+  if (!Failed() && !buffer.empty()) {
+    error = system::WriteAll(handle, buffer);
+    if (error != 0) {
+      failed.store(true, std::memory_order_release);
+    }
   }
   buffer.clear();
 }

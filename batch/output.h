@@ -8,18 +8,19 @@
 
 namespace batch {
 
-// Lines written to one descriptor by many threads, each line whole: kept in a buffer and
-// written when it fills, at Flush, or at once when the descriptor is a terminal.
+// Lines written to one handle by many threads, each line whole: kept in a buffer and
+// written when it fills, at Flush, or at once when the handle is a terminal.
 class Output {
 public:
-  explicit Output(int descriptor);
+  explicit Output(int stream);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   void Write(std::string_view lines);
   void Flush();
-  // Set once a write failed; the error is the errno of that write. Nothing more is written.
+  // Set once a write failed; the error is the system's of that write. Nothing more is
+  // written.
   bool Failed() const { return failed.load(std::memory_order_acquire); }
   int Error() const { return error; }
 
@@ -34,9 +35,5 @@ private:
   std::atomic<bool> failed{false};
   int error = 0;
 };
-
-// Writes the whole text to the descriptor, again after a partial write or a signal; false
-// with errno set when the system refused it.
-bool WriteAll(int handle, std::string_view text);
 
 } // namespace batch

@@ -1,5 +1,5 @@
 # Makes the Windows .zip of the build, unpacks it into a scratch folder, checks what it holds
-# and solves an example with the velk.exe in it.
+# and solves an example with the velk.exe and the velk-batch.exe in it.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=
 include(${CMAKE_CURRENT_LIST_DIR}/expect_solves.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -11,7 +11,8 @@ if(failed OR NOT EXISTS ${zip})
 endif()
 file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${WORK_DIR}/root)
 set(bin ${WORK_DIR}/root/velk-${VERSION}-win64/bin)
-foreach(held velk.exe velk-explain.exe README.md copyright velk.1.txt velk-explain.1.txt)
+foreach(held velk.exe velk-batch.exe velk-explain.exe README.md copyright velk.1.txt
+        velk-batch.1.txt velk-explain.1.txt)
   if(NOT EXISTS ${bin}/${held})
     message(FATAL_ERROR "the .zip holds no bin/${held}")
   endif()
@@ -23,4 +24,5 @@ if(NOT manual MATCHES "velk ${VERSION}" OR NOT overstrike EQUAL -1)
   message(FATAL_ERROR "the text manual names another version, or holds overstrikes")
 endif()
 velk_expect_solves(${bin}/velk.exe packaged)
+velk_expect_batch_solves(${bin}/velk-batch.exe packaged)
 file(REMOVE_RECURSE ${WORK_DIR})
