@@ -375,7 +375,7 @@ TEST_F(SearchTest, ThePlainWalkSolvesAsThePlainSearch) {
     plain::WalkResult walk;
     EXPECT_FALSE(velk::RunUntilStopped(run, [&] { walk = plain::Walk(); })) << name;
     if (expected.passes >= 0) {
-      ASSERT_EQ(walk.sinkFlow, expected.flow[expected.sink]) << name;
+      ASSERT_EQ(walk.sinkFlow, expected.flow[static_cast<std::size_t>(expected.sink)]) << name;
     }
     ASSERT_EQ(walk.sinkFlow, run.flow[run.sink]) << name;
     ASSERT_EQ(walk.passes, static_cast<long>(watch.passes.size() - 1)) << name;
