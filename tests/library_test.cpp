@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "solver/places.h"
 #include "solver/run.h"
+#include "tests/support/files.h"
 #include "tests/support/hard_inputs.h"
 #include "tests/support/random_network.h"
 #include "tests/support/report_line.h"
@@ -31,19 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace place = velk::place;
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using support::ReadFile;
+using support::WriteFile;
 
 std::string Example(const std::string& name, const std::string& file) {
   return ReadFile(fs::path(VELK_EXAMPLES) / name / file).value();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "solver/places.h"
+#include "tests/support/files.h"
 #include "tests/support/hard_inputs.h"
 #include "tests/support/plain_search.h"
 #include "tests/support/report_line.h"
@@ -33,19 +34,8 @@ namespace fs = std::filesystem;
 
 constexpr uid_t Nobody = 65534; // the user AsNobody runs the program as
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using support::ReadFile;
+using support::WriteFile;
 
 struct Outcome {
   int status; // the exit status, or -1 when a signal ended the program

@@ -15,25 +15,15 @@
 #include <vector>
 
 #include "solver/places.h"
+#include "tests/support/files.h"
 #include "tests/support/report_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using support::ReadFile;
+using support::WriteFile;
 
 struct Outcome {
   DWORD status; // the exit code: what %ERRORLEVEL% and $LASTEXITCODE show
