@@ -26,22 +26,18 @@
 
 #include "batch/names.h"
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr uid_t Nobody = 65534;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// The file's bytes; none where it cannot be read.
+std::string ReadFile(const fs::path& path) { return support::ReadFile(path).value_or(""); }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using support::WriteFile;
 
 std::string Example(const std::string& name) {
   return ReadFile(fs::path(VELK_EXAMPLES) / name / "velk.in");

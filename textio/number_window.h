@@ -335,6 +335,21 @@ struct FourValues {
                           _mm256_srli_epi64(fours, 32));
 }
 
+// The value of each digit byte of text lanes, decimal or hexadecimal: its low four bits, 9
+// more for a letter. Built for AVX2, and inlined only into code built for it.
+[[gnu::target("avx2")]] inline __m256i DigitValues(__m256i bytes) {
+  return _mm256_add_epi8(
+      _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
+      _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9)));
+}
+
+// Each pair of neighbouring digits joined in 16 bits, by 10 where decimal is set and 16
+// elsewhere.
+[[gnu::target("avx2")]] inline __m256i JoinedPairs(__m256i digits, __m256i decimal) {
+  return _mm256_maddubs_epi16(digits, _mm256_blendv_epi8(_mm256_set1_epi16(1 << 8 | 16),
+                                                         _mm256_set1_epi16(1 << 8 | 10), decimal));
+}
+
 // The values of four texts, decimal or $ hexadecimal, each lane as TextLane leaves it from the
 // text's first byte, its $ included, converted side by side: each in the low 32 bits of its
 // lane. Built for AVX2, and inlined only into code built for it.
@@ -343,15 +358,10 @@ struct FourValues {
   const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
   const __m256i decimal = _mm256_cmpeq_epi64(dollar, _mm256_setzero_si256());
   const __m256i bytes = _mm256_andnot_si256(dollar, lanes);
-  // A digit's value is its low four bits, 9 more for a letter.
-  const __m256i digits = _mm256_add_epi8(
-      _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
-      _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9)));
+  const __m256i digits = DigitValues(bytes);
   // Each digit pair joined in 16 bits, each four in 32, each eight in 64, by the lane's base:
   // a blend takes the decimal factor where the lane is decimal.
-  const __m256i pairs =
-      _mm256_maddubs_epi16(digits, _mm256_blendv_epi8(_mm256_set1_epi16(1 << 8 | 16),
-                                                      _mm256_set1_epi16(1 << 8 | 10), decimal));
+  const __m256i pairs = JoinedPairs(digits, decimal);
   const __m256i fours =
       _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
                                                   _mm256_set1_epi32(1 << 16 | 100), decimal));
@@ -416,12 +426,7 @@ template <bool withLetters>
     const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
     const __m256i decimal = _mm256_cmpeq_epi32(dollar, _mm256_setzero_si256());
     const __m256i bytes = _mm256_andnot_si256(dollar, lanes);
-    const __m256i digits = _mm256_add_epi8(
-        _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
-        _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9)));
-    const __m256i pairs =
-        _mm256_maddubs_epi16(digits, _mm256_blendv_epi8(_mm256_set1_epi16(1 << 8 | 16),
-                                                        _mm256_set1_epi16(1 << 8 | 10), decimal));
+    const __m256i pairs = JoinedPairs(DigitValues(bytes), decimal);
     values =
         _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
                                                     _mm256_set1_epi32(1 << 16 | 100), decimal));
