@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "solver/network.h"
 #include "solver/observer.h"
@@ -52,9 +53,24 @@ void Run::ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
     // Stored by its low 16 bits; taken without sign, a negative node lies above them all.
     const auto node = static_cast<std::uint16_t>(value);
     RefuseUnless(node <= MaxNode, place::NodeLimit);
-    enter(std::uint32_t{node} + 1);
+    enter(std::size_t{node} + 1);
   };
-  if constexpr (byWindows) {
+  if constexpr (byWindows && std::is_same_v<Watch, Quiet>) {
+    // Values that the windows convert side by side come a group at a time; where their
+    // bound lies within the tables, so does every one of them.
+    const auto takeGroup = [take, enter](const reading::ValueGroup& group) {
+      if (group.highest <= static_cast<std::uint32_t>(MaxNode)) {
+        for (std::uint32_t i = 0; i < group.count; ++i) {
+          enter(std::size_t{static_cast<std::uint32_t>(group.value[i])} + 1);
+        }
+        return;
+      }
+      for (std::uint32_t i = 0; i < group.count; ++i) {
+        take(group.value[i], false);
+      }
+    };
+    ReadNumbers<Watch::placeKept>(*this, inputFile, count, reading::Overloaded{take, takeGroup});
+  } else if constexpr (byWindows) {
     ReadNumbers<Watch::placeKept>(*this, inputFile, count, take);
   } else {
     ReadNumbersOneByOne<Watch::placeKept>(*this, inputFile, count, take);
@@ -73,7 +89,7 @@ template <typename Watch, typename Enter>
 template <typename Watch>
 [[gnu::noinline]] void Run::ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
   const ArcsFrom arcs(*this, v);
-  ReadArcList<true>(watch, v, count, [arcs](std::uint32_t to) { arcs.Add(to); });
+  ReadArcList<true>(watch, v, count, [arcs](std::size_t to) { arcs.Add(to); });
   JoinOwnArcs(v);
 }
 
@@ -107,10 +123,10 @@ template <typename Watch> void Run::LoadNetwork(Watch& watch) {
     const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
     CheckFileResult(*this, place::ReadArcCount);
     // A long list marks its arcs in listed, then enters them into link and adjacent once.
-    const auto addLink = [this, v](std::uint32_t to) { AddLink(v, static_cast<Vertex>(to)); };
+    const auto addLink = [this, v](std::size_t to) { AddLink(v, static_cast<Vertex>(to)); };
     if (arcCount >= ShortestJoinedList) {
       std::memset(listed, 0, sizeof listed);
-      ReadLongArcList(watch, v, arcCount, [this](std::uint32_t to) { listed[to] = 1; });
+      ReadLongArcList(watch, v, arcCount, [this](std::size_t to) { listed[to] = 1; });
       AddArcs(v, ListedSet());
       JoinAdjacent(v);
     } else if (arcCount >= ShortestRunByWindows) {

@@ -115,7 +115,7 @@ struct ArcsFrom {
   ArcsFrom(Network& network, Vertex from)
       : links(network.link[from]), adjacent(network.adjacent),
         word(static_cast<std::size_t>(from >> 6)), bit(std::uint64_t{1} << (from & 63)) {}
-  void Add(std::uint32_t to) const {
+  void Add(std::size_t to) const {
     links.word[to >> 6] |= std::uint64_t{1} << (to & 63);
     adjacent[to].word[word] |= bit;
   }

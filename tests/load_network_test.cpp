@@ -169,12 +169,35 @@ TEST_F(LoadNetworkTest, LongArcListsWithEveryKindOfWindow) {
   std::mt19937 random(406);
   for (const WindowKind kind : kinds) {
     velk::reading::windowKind = kind;
-    // Node 203 in the middle of a long list is refused after some of its arcs were marked.
-    std::string refused = "1 0 0  450";
-    for (int arc = 0; arc < 450; ++arc) {
-      refused += arc == 300 ? " 203" : " 9"; // node 9 is named by no list below
+    // One node in the middle of a list, among texts converted eight or four at a time:
+    // refused after some of the list's arcs were entered where it lies past the tables,
+    // entered where only its low 16 bits lie within them.
+    const struct {
+      int count;
+      const char* other; // every other node: 9
+      const char* node;
+      bool refused;
+    } lists[] = {
+        {450, " 9", " 203", true},        {450, " 00009", " 00203", true},
+        {40, " 9", " 203", true},         {40, " 00009", " 65739", true}, // 65536 + 203
+        {450, " 00009", " 65545", false}, {40, " 9", " 65545", false},    // 65536 + 9
+        {450, " 9", " 202", false},
+    };
+    for (const auto& list : lists) {
+      std::string text = "1 0 0  " + std::to_string(list.count);
+      for (int arc = 0; arc < list.count; ++arc) {
+        text += arc == list.count * 2 / 3 ? list.node : list.other;
+      }
+      fake.system.standardOutput.clear();
+      if (list.refused) {
+        EXPECT_EQ(Load(text), failure::LimitExceeded) << list.node;
+        EXPECT_EQ(fake.system.standardOutput, ReportLine(201, velk::place::NodeLimit));
+        continue;
+      }
+      ASSERT_EQ(Load(text), -1) << list.node;
+      const int last = std::string(list.node) == " 202" ? 203 : 10;
+      EXPECT_EQ(AllArcs(), (Arcs{{1, 2}, {2, 10}, {2, last}})) << list.node;
     }
-    EXPECT_EQ(Load(refused), failure::LimitExceeded);
     for (int round = 0; round < 20; ++round) {
       std::string text = "2 3 2  7 8 9 ";
       Arcs expected = {{1, 2}, {1, 3}, {7, 9}, {8, 9}}; // the source's and the last group's

@@ -477,7 +477,8 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_EQ(found.texts, expected.texts) << shown;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (wide) {
-      const velk::reading::Window wideFound = velk::reading::FindWideWindow(window);
+      const velk::reading::Window wideFound =
+          velk::reading::FindWideWindow(window, velk::reading::MakeWideClasses());
       ASSERT_EQ(wideFound.starts, expected.starts) << shown;
       ASSERT_EQ(wideFound.ends, expected.ends) << shown;
       ASSERT_EQ(wideFound.dollars, expected.dollars) << shown;
@@ -559,6 +560,15 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The highest of the values of every lane, those beyond the texts included, without sign.
+template <std::size_t lanes> std::uint32_t Highest(const std::int32_t (&value)[lanes]) {
+  std::uint32_t highest = 0;
+  for (const std::int32_t v : value) {
+    highest = std::max(highest, static_cast<std::uint32_t>(v));
+  }
+  return highest;
+}
+
 // EndLanes, stored in lanes.
 [[gnu::target("avx2")]] void StoreEndLanes(const std::uint8_t* window,
                                            const std::uint32_t (&end)[4], std::uint64_t front,
@@ -615,6 +625,8 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
           ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
         }
       }
+      ASSERT_EQ(any.highest, Highest(any.value)) << shown;
+      ASSERT_EQ(decimal.highest, Highest(decimal.value)) << shown;
     }
     for (std::size_t first = 0; first < ends.size(); first += 4) {
       std::uint32_t end[4] = {};
@@ -643,6 +655,8 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
           ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
         }
       }
+      ASSERT_EQ(any.highest, Highest(any.value)) << shown;
+      ASSERT_EQ(decimal.highest, Highest(decimal.value)) << shown;
     }
   }
 }

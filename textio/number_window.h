@@ -129,6 +129,9 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
   return WindowOf(texts, blanks, letters, dollars);
 }
 
+// What FindWindow needs made before a run of windows: nothing.
+struct NarrowClasses {};
+
 // The window at text: reads the 64 bytes from text.
 [[gnu::always_inline]] inline Window FindWindow(const std::uint8_t* text) {
 #if defined(__SSE2__)
@@ -170,8 +173,26 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
 
+// The byte constants of FindWideWindow, made once for a run of windows: the compiler would
+// otherwise make each of them again for every window, at two or three instructions each.
+struct WideClasses {
+  __m256i digitBase, digitCount, lowerCase, letterBase, letterCount, dollar, endOfText;
+};
+
+[[gnu::target("avx2")]] inline WideClasses MakeWideClasses() {
+  WideClasses c{_mm256_set1_epi8(-0x80 + '0'), _mm256_set1_epi8(-0x80 + 10), _mm256_set1_epi8(0x20),
+                _mm256_set1_epi8(-0x80 + 'a'), _mm256_set1_epi8(-0x80 + 6),  _mm256_set1_epi8('$'),
+                _mm256_set1_epi8(0x1A)};
+  // Hidden from the optimizer, which would fold them back into the loop.
+  asm(""
+      : "+x"(c.digitBase), "+x"(c.digitCount), "+x"(c.lowerCase), "+x"(c.letterBase),
+        "+x"(c.letterCount), "+x"(c.dollar), "+x"(c.endOfText));
+  return c;
+}
+
 // FindWindow 32 bytes at a time, built for AVX2, and inlined only into code built for it.
-[[gnu::target("avx2")]] inline Window FindWideWindow(const std::uint8_t* text) {
+[[gnu::target("avx2")]] inline Window FindWideWindow(const std::uint8_t* text,
+                                                     const WideClasses& c) {
   std::uint64_t texts = 0;
   std::uint64_t blanks = 0;
   std::uint64_t letters = 0;
@@ -180,20 +201,21 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
     const __m256i bytes =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * part)); // NOLINT
     // The classes as FindWindow sorts them.
-    const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-0x80 + 10),
-                                            _mm256_sub_epi8(bytes, _mm256_set1_epi8(-0x80 + '0')));
+    const __m256i digit = _mm256_cmpgt_epi8(c.digitCount, _mm256_sub_epi8(bytes, c.digitBase));
     const __m256i letter = _mm256_cmpgt_epi8(
-        _mm256_set1_epi8(-0x80 + 6), _mm256_sub_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)),
-                                                     _mm256_set1_epi8(-0x80 + 'a')));
-    const __m256i dollar = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('$'));
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
-    const __m256i blank =
-        _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x1A)), low);
+        c.letterCount, _mm256_sub_epi8(_mm256_or_si256(bytes, c.lowerCase), c.letterBase));
+    const __m256i dollar = _mm256_cmpeq_epi8(bytes, c.dollar);
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, c.lowerCase), bytes);
+    const __m256i blank = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, c.endOfText), low);
     const std::uint32_t at = 32 * part;
     texts |= std::uint64_t{MaskOf(_mm256_or_si256(digit, _mm256_or_si256(letter, dollar)))} << at;
     blanks |= std::uint64_t{MaskOf(blank)} << at;
     letters |= std::uint64_t{MaskOf(letter)} << at;
     dollars |= std::uint64_t{MaskOf(dollar)} << at;
+  }
+  // A window of decimal texts alone, the common case, leaves out their tests.
+  if ((letters | dollars) == 0) {
+    return WindowOf(texts, blanks, 0, 0);
   }
   return WindowOf(texts, blanks, letters, dollars);
 }
@@ -274,9 +296,24 @@ TwoValues ConvertDecimalLanes(std::uint64_t /*first*/, std::uint64_t /*second*/)
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The values of texts converted side by side, in the order of their texts, and the highest
+// value of every lane taken without sign, so that none of the texts' values is above it. The
+// lanes beyond the texts left are those of the last text, though the first text's lane alone
+// has the bytes before the window cleared: their values may be higher.
 struct FourValues {
   std::int32_t value[4];
+  std::uint32_t highest;
 };
+
+// The highest of the eight 32-bit words of words, taken without sign. Built for AVX2, and
+// inlined only into code built for it.
+[[gnu::target("avx2")]] inline std::uint32_t HighestWord(__m256i words) {
+  __m128i highest =
+      _mm_max_epu32(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+  highest = _mm_max_epu32(highest, _mm_shuffle_epi32(highest, 0x4E)); // the halves swapped
+  highest = _mm_max_epu32(highest, _mm_shuffle_epi32(highest, 0xB1)); // the words swapped
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(highest));
+}
 
 // ConvertDecimalLanes built for AVX2, with its byte multiply-add, inlined only into code
 // built for it.
@@ -371,11 +408,12 @@ struct FourValues {
       _mm256_srli_epi64(fours, 32));
 }
 
-// The four values of the lanes that ConvertFourLanes or ConvertFourDecimalLanes leaves.
+// The four values of the lanes that ConvertFourLanes or ConvertFourDecimalLanes leaves, whose
+// high words are 0.
 [[gnu::target("avx2")]] inline FourValues ValuesOf(__m256i converted) {
   alignas(32) std::int32_t words[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(words), converted); // NOLINT
-  return {{words[0], words[2], words[4], words[6]}};
+  return {{words[0], words[2], words[4], words[6]}, HighestWord(converted)};
 }
 
 // The values of four texts of a window at window, decimal or (withLetters) $ hexadecimal too,
@@ -387,8 +425,10 @@ ConvertTextsByEnds(const std::uint8_t* window, const std::uint32_t (&end)[4], st
   return ValuesOf(withLetters ? ConvertFourLanes(lanes) : ConvertFourDecimalLanes(lanes));
 }
 
+// As FourValues, for eight texts.
 struct EightValues {
   std::int32_t value[8];
+  std::uint32_t highest;
 };
 
 // EndLanes for eight texts of four bytes at most, each lane the four bytes that end at the
@@ -437,6 +477,7 @@ template <bool withLetters>
   }
   EightValues eight{};
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(eight.value), values); // NOLINT
+  eight.highest = HighestWord(values);
   return eight;
 }
 

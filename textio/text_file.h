@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
@@ -157,9 +159,31 @@ enum class PlaceKept : std::uint8_t { AtReturn, ForEachNumber };
 // take(value, mayHaveFailed) before the next number is read; take reads nothing itself.
 // mayHaveFailed is false when the number was taken from the block in hand by the common
 // case, which asks nothing of the system and sets no failure, and no failure was pending:
-// the caller's check of the read can be left out then.
+// the caller's check of the read can be left out then. A take that also accepts a
+// reading::ValueGroup (TakesGroups) is handed the values that windows convert side by side
+// a group at a time, each as take(value, false) would be; it is for a caller that keeps the
+// place AtReturn.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take);
+
+namespace reading {
+
+// Values of texts converted side by side and read without a failure: count of them, in the
+// order of their texts, and a bound that none of them is above, taken without sign.
+struct ValueGroup {
+  const std::int32_t* value;
+  std::uint32_t count;
+  std::uint32_t highest;
+};
+
+template <typename Take>
+inline constexpr bool TakesGroups = std::is_invocable_v<Take&, const ValueGroup&>;
+
+// A take made of a take of values one by one and a take of groups.
+template <typename... Takes> struct Overloaded : Takes... { using Takes::operator()...; };
+template <typename... Takes> Overloaded(Takes...) -> Overloaded<Takes...>;
+
+} // namespace reading
 
 // ReadNumbers with one common case at a time: where the next text starts is known only once
 // the last one is read. The way of every build that has no window.
@@ -186,11 +210,12 @@ void ReadNumbersOneByOne(Frame& frame, TextFile& file, std::int32_t count, Take 
 namespace reading {
 
 // The window at window, found the way of the kind.
-template <WindowKind kind>
-[[gnu::always_inline]] inline Window FindWindowOfKind(const std::uint8_t* window) {
+template <WindowKind kind, typename Classes>
+[[gnu::always_inline]] inline Window FindWindowOfKind(const std::uint8_t* window,
+                                                      const Classes& classes) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if constexpr (kind == WindowKind::Wide) {
-    return FindWideWindow(window);
+    return FindWideWindow(window, classes);
   }
 #endif
   return FindWindow(window);
@@ -271,21 +296,35 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// TakeWindowTexts for Wide windows with seven bytes of the block before them: the texts four
-// at a time, each lane loaded by the text's end (EndLanes), one to three left over converted
-// as four. The window's starts of the texts taken are cleared.
+// How many texts of a Wide window are converted side by side: eight where none has more than
+// four bytes, else four.
+[[gnu::always_inline]] inline std::uint32_t WideGroup(const Window& found) {
+  return found.fives == 0 ? 8 : 4;
+}
+
+// TakeWindowTexts for Wide windows with seven bytes of the block before them: the texts eight
+// at a time where none has more than four bytes (WideGroup), else four at a time, each lane
+// loaded by the text's end (EndLanes). Where the window holds no more texts than are wanted
+// (texts, which becomes the number taken), those after its last whole group are left to the
+// next window, which starts at the first of them and takes them in a group; else they are
+// converted as a group of their own. The window's starts of the texts taken are cleared.
 template <bool withLetters, PlaceKept place, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] inline const std::uint8_t*
-TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t texts,
+TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t& texts,
                     Take& take) {
   if (texts == 0) {
     return window;
   }
+  static_assert(place == PlaceKept::AtReturn || !TakesGroups<Take>);
   std::uint64_t ends = found.ends;
-  if (found.fives == 0) { // texts of four bytes at most, eight at a time
+  if (WideGroup(found) == 8) { // texts of four bytes at most
     std::uint32_t front = FrontOfShort(LowestBit(ends));
     std::uint32_t end[8] = {};
     const auto hand = [&](const EightValues& values, std::uint32_t count) {
+      if constexpr (TakesGroups<Take>) {
+        take(ValueGroup{values.value, count, values.highest});
+        return;
+      }
       for (std::uint32_t i = 0; i < count; ++i) {
         if constexpr (place == PlaceKept::ForEachNumber) {
           file.position = static_cast<std::uint32_t>(window + end[i] + 1 - file.buffer);
@@ -302,7 +341,9 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
       hand(ConvertShortTextsByEnds<withLetters>(window, end, front), 8);
       front = ~std::uint32_t{0};
     }
-    if (t != 0) { // the lanes beyond the texts left repeat the last of them
+    if (t != 0 && t != texts && texts == found.texts) { // left to the next window
+      texts -= t;
+    } else if (t != 0) { // the lanes beyond the texts left repeat the last of them
       for (std::uint32_t i = 0; i < 8; ++i) {
         end[i] = i < t ? LowestBit(ends) : end[i - 1];
         ends &= ends - 1;
@@ -314,11 +355,17 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
   }
   std::uint64_t front = FrontOf(LowestBit(ends));
   std::uint32_t end[4] = {};
-  const auto hand = [&](std::uint32_t i, std::int32_t value) {
-    if constexpr (place == PlaceKept::ForEachNumber) {
-      file.position = static_cast<std::uint32_t>(window + end[i] + 1 - file.buffer);
+  const auto hand = [&](const FourValues& values, std::uint32_t count) {
+    if constexpr (TakesGroups<Take>) {
+      take(ValueGroup{values.value, count, values.highest});
+      return;
     }
-    take(value, false);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if constexpr (place == PlaceKept::ForEachNumber) {
+        file.position = static_cast<std::uint32_t>(window + end[i] + 1 - file.buffer);
+      }
+      take(values.value[i], false);
+    }
   };
   std::uint32_t t = texts;
   for (; t >= 4; t -= 4) {
@@ -326,23 +373,19 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
       e = LowestBit(ends);
       ends &= ends - 1;
     }
-    const FourValues values = ConvertTextsByEnds<withLetters>(window, end, front);
+    hand(ConvertTextsByEnds<withLetters>(window, end, front), 4);
     front = ~std::uint64_t{0};
-    for (std::uint32_t i = 0; i < 4; ++i) {
-      hand(i, values.value[i]);
-    }
   }
-  if (t != 0) { // the lanes beyond the texts left repeat the last of them
+  if (t != 0 && t != texts && texts == found.texts) { // left to the next window
+    texts -= t;
+  } else if (t != 0) { // the lanes beyond the texts left repeat the last of them
     end[0] = LowestBit(ends);
     ends &= ends - 1;
     end[1] = t > 1 ? LowestBit(ends) : end[0];
     ends &= ends - 1;
     end[2] = t > 2 ? LowestBit(ends) : end[1];
     end[3] = end[2];
-    const FourValues values = ConvertTextsByEnds<withLetters>(window, end, front);
-    for (std::uint32_t i = 0; i < t; ++i) {
-      hand(i, values.value[i]);
-    }
+    hand(ConvertTextsByEnds<withLetters>(window, end, front), t);
   }
   // An end has a separator behind it in the window, so the last is below 63.
   found.starts &= ~std::uint64_t{0} << (end[3] + 1);
@@ -357,17 +400,18 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
 // whatever is not a valid number. A window starts at the place of the next read, never
 // further than the sentinel, so that its bytes lie within the padding.
 template <PlaceKept place = PlaceKept::AtReturn,
-          reading::WindowKind kind = reading::WindowKind::Narrow, typename Take>
+          reading::WindowKind kind = reading::WindowKind::Narrow, typename Take,
+          typename Classes = reading::NarrowClasses>
 [[gnu::always_inline]] inline void ReadNumbersByWindows(Frame& frame, TextFile& file,
-                                                        std::int32_t count, Take take) {
+                                                        std::int32_t count, Take take,
+                                                        const Classes& classes) {
   const std::uint8_t* next = file.buffer + file.position;
   std::int32_t n = 0;
   while (n < count) {
     if (frame.failureCode == 0) {
       const std::uint8_t* const window = next;
-      reading::Window found = reading::FindWindowOfKind<kind>(window);
-      const bool last = static_cast<std::uint32_t>(count - n) <= found.texts;
-      const std::uint32_t texts = last ? static_cast<std::uint32_t>(count - n) : found.texts;
+      reading::Window found = reading::FindWindowOfKind<kind>(window, classes);
+      std::uint32_t texts = std::min(static_cast<std::uint32_t>(count - n), found.texts);
       bool taken = false;
 #if defined(__x86_64__) && defined(__GNUC__)
       if constexpr (kind == reading::WindowKind::Wide) {
@@ -385,12 +429,12 @@ template <PlaceKept place = PlaceKept::AtReturn,
                    : reading::TakeWindowTexts<true, place, kind>(file, window, found, texts, take);
       }
       n += static_cast<std::int32_t>(texts);
-      if (last) {
+      if (n == count) {
         break;
       }
-      // The window's texts are used up: the next one starts at the text that it cuts, or
-      // else behind its separators. The stop, or a text cut that starts the window, is for
-      // the exact way.
+      // The window's texts are used up: the next one starts at the first text left, the
+      // text that it cuts, or else behind its separators. The stop, or a text cut that starts the
+      // window, is for the exact way.
       const auto cut = static_cast<std::uint32_t>(std::countr_zero(found.starts));
       const std::uint32_t from = cut < found.stop ? cut : found.stop;
       next = window + from;
@@ -417,7 +461,8 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
 ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take take) {
-  ReadNumbersByWindows<place, reading::WindowKind::Wide>(frame, file, count, take);
+  ReadNumbersByWindows<place, reading::WindowKind::Wide>(frame, file, count, take,
+                                                         reading::MakeWideClasses());
 }
 #endif
 
@@ -431,7 +476,7 @@ void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take) {
         return;
       }
 #endif
-      ReadNumbersByWindows<place>(frame, file, count, take);
+      ReadNumbersByWindows<place>(frame, file, count, take, reading::NarrowClasses{});
       return;
     }
   }
