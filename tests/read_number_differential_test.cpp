@@ -477,8 +477,7 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_EQ(found.texts, expected.texts) << shown;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (wide) {
-      const velk::reading::Window wideFound =
-          velk::reading::FindWideWindow(window, velk::reading::MakeWideClasses());
+      const velk::reading::Window wideFound = velk::reading::FindWideWindow(window);
       ASSERT_EQ(wideFound.starts, expected.starts) << shown;
       ASSERT_EQ(wideFound.ends, expected.ends) << shown;
       ASSERT_EQ(wideFound.dollars, expected.dollars) << shown;

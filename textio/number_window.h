@@ -129,9 +129,6 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
   return WindowOf(texts, blanks, letters, dollars);
 }
 
-// What FindWindow needs made before a run of windows: nothing.
-struct NarrowClasses {};
-
 // The window at text: reads the 64 bytes from text.
 [[gnu::always_inline]] inline Window FindWindow(const std::uint8_t* text) {
 #if defined(__SSE2__)
@@ -173,26 +170,62 @@ struct NarrowClasses {};
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
 
-// The byte constants of FindWideWindow, made once for a run of windows: the compiler would
-// otherwise make each of them again for every window, at two or three instructions each.
-struct WideClasses {
-  __m256i digitBase, digitCount, lowerCase, letterBase, letterCount, dollar, endOfText;
+// The constants of the code for AVX2, 32 bytes each: a byte, or a word of 16, 32 or 64 bits,
+// repeated.
+struct alignas(32) WideConstants {
+  using Bytes = std::uint8_t[32];
+  Bytes digitBase;   // -0x80 + '0'
+  Bytes digitCount;  // -0x80 + 10
+  Bytes blank;       // 0x20: the highest separator, and the bit of a lower-case letter
+  Bytes letterBase;  // -0x80 + 'a'
+  Bytes letterCount; // -0x80 + 6
+  Bytes dollar;      // '$'
+  Bytes endOfText;   // 0x1A
+  Bytes lowBits;     // 0x0F
+  Bytes nine;        // '9'
+  Bytes letterValue; // 9, added to a letter's low bits
+  Bytes decimalPair, hexadecimalPair;   // 16 bits: 1 << 8 | base
+  Bytes decimalFour, hexadecimalFour;   // 32 bits: 1 << 16 | base * base
+  Bytes decimalEight, hexadecimalEight; // 64 bits: base to the fourth
 };
 
-[[gnu::target("avx2")]] inline WideClasses MakeWideClasses() {
-  WideClasses c{_mm256_set1_epi8(-0x80 + '0'), _mm256_set1_epi8(-0x80 + 10), _mm256_set1_epi8(0x20),
-                _mm256_set1_epi8(-0x80 + 'a'), _mm256_set1_epi8(-0x80 + 6),  _mm256_set1_epi8('$'),
-                _mm256_set1_epi8(0x1A)};
-  // Hidden from the optimizer, which would fold them back into the loop.
-  asm(""
-      : "+x"(c.digitBase), "+x"(c.digitCount), "+x"(c.lowerCase), "+x"(c.letterBase),
-        "+x"(c.letterCount), "+x"(c.dollar), "+x"(c.endOfText));
+inline constexpr WideConstants wideConstants = [] {
+  WideConstants c{};
+  const auto repeat = [](WideConstants::Bytes& bytes, std::uint64_t word, std::uint32_t size) {
+    for (std::uint32_t i = 0; i < 32; ++i) {
+      bytes[i] = static_cast<std::uint8_t>(word >> (8 * (i % size)));
+    }
+  };
+  repeat(c.digitBase, 0x80 + '0', 1);
+  repeat(c.digitCount, 0x80 + 10, 1);
+  repeat(c.blank, 0x20, 1);
+  repeat(c.letterBase, 0x80 + 'a', 1);
+  repeat(c.letterCount, 0x80 + 6, 1);
+  repeat(c.dollar, '$', 1);
+  repeat(c.endOfText, 0x1A, 1);
+  repeat(c.lowBits, 0x0F, 1);
+  repeat(c.nine, '9', 1);
+  repeat(c.letterValue, 9, 1);
+  repeat(c.decimalPair, 1 << 8 | 10, 2);
+  repeat(c.hexadecimalPair, 1 << 8 | 16, 2);
+  repeat(c.decimalFour, 1 << 16 | 100, 4);
+  repeat(c.hexadecimalFour, 1 << 16 | 256, 4);
+  repeat(c.decimalEight, 10000, 8);
+  repeat(c.hexadecimalEight, 65536, 8);
   return c;
+}();
+
+// One of the constants, taken from a place the optimizer does not look through: the
+// instruction that uses it then reads it from memory, where the optimizer would otherwise
+// make it again in registers, at two or three instructions, for every window.
+[[gnu::target("avx2")]] inline __m256i Constant(const WideConstants::Bytes WideConstants::*member) {
+  const WideConstants* constants = &wideConstants;
+  asm("" : "+r"(constants));
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(constants->*member)); // NOLINT
 }
 
 // FindWindow 32 bytes at a time, built for AVX2, and inlined only into code built for it.
-[[gnu::target("avx2")]] inline Window FindWideWindow(const std::uint8_t* text,
-                                                     const WideClasses& c) {
+[[gnu::target("avx2")]] inline Window FindWideWindow(const std::uint8_t* text) {
   std::uint64_t texts = 0;
   std::uint64_t blanks = 0;
   std::uint64_t letters = 0;
@@ -201,12 +234,18 @@ struct WideClasses {
     const __m256i bytes =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * part)); // NOLINT
     // The classes as FindWindow sorts them.
-    const __m256i digit = _mm256_cmpgt_epi8(c.digitCount, _mm256_sub_epi8(bytes, c.digitBase));
-    const __m256i letter = _mm256_cmpgt_epi8(
-        c.letterCount, _mm256_sub_epi8(_mm256_or_si256(bytes, c.lowerCase), c.letterBase));
-    const __m256i dollar = _mm256_cmpeq_epi8(bytes, c.dollar);
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, c.lowerCase), bytes);
-    const __m256i blank = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, c.endOfText), low);
+    const __m256i digit =
+        _mm256_cmpgt_epi8(Constant(&WideConstants::digitCount),
+                          _mm256_sub_epi8(bytes, Constant(&WideConstants::digitBase)));
+    const __m256i letter =
+        _mm256_cmpgt_epi8(Constant(&WideConstants::letterCount),
+                          _mm256_sub_epi8(_mm256_or_si256(bytes, Constant(&WideConstants::blank)),
+                                          Constant(&WideConstants::letterBase)));
+    const __m256i dollar = _mm256_cmpeq_epi8(bytes, Constant(&WideConstants::dollar));
+    const __m256i low =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, Constant(&WideConstants::blank)), bytes);
+    const __m256i blank =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, Constant(&WideConstants::endOfText)), low);
     const std::uint32_t at = 32 * part;
     texts |= std::uint64_t{MaskOf(_mm256_or_si256(digit, _mm256_or_si256(letter, dollar)))} << at;
     blanks |= std::uint64_t{MaskOf(blank)} << at;
@@ -348,7 +387,7 @@ struct FourValues {
                         static_cast<long long>(lane[1]), static_cast<long long>(lane[0] & front));
   // A separator (a byte up to 0x20; the bytes that count hold no 0x1A) marks itself and every
   // byte below it in its lane.
-  __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
+  __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, Constant(&WideConstants::blank)), bytes);
   below = _mm256_or_si256(below, _mm256_srli_epi64(below, 8));
   below = _mm256_or_si256(below, _mm256_srli_epi64(below, 16));
   below = _mm256_or_si256(below, _mm256_srli_epi64(below, 32));
@@ -365,26 +404,27 @@ struct FourValues {
 // each in the low 32 bits of its lane. Built for AVX2, and inlined only into code built for
 // it.
 [[gnu::target("avx2")]] inline __m256i ConvertFourDecimalLanes(__m256i lanes) {
-  const __m256i digits = _mm256_and_si256(lanes, _mm256_set1_epi8(0x0F));
-  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(1 << 8 | 10));
-  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(1 << 16 | 100));
-  return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+  const __m256i digits = _mm256_and_si256(lanes, Constant(&WideConstants::lowBits));
+  const __m256i pairs = _mm256_maddubs_epi16(digits, Constant(&WideConstants::decimalPair));
+  const __m256i fours = _mm256_madd_epi16(pairs, Constant(&WideConstants::decimalFour));
+  return _mm256_add_epi64(_mm256_mul_epu32(fours, Constant(&WideConstants::decimalEight)),
                           _mm256_srli_epi64(fours, 32));
 }
 
 // The value of each digit byte of text lanes, decimal or hexadecimal: its low four bits, 9
 // more for a letter. Built for AVX2, and inlined only into code built for it.
 [[gnu::target("avx2")]] inline __m256i DigitValues(__m256i bytes) {
-  return _mm256_add_epi8(
-      _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
-      _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9)));
+  return _mm256_add_epi8(_mm256_and_si256(bytes, Constant(&WideConstants::lowBits)),
+                         _mm256_and_si256(_mm256_cmpgt_epi8(bytes, Constant(&WideConstants::nine)),
+                                          Constant(&WideConstants::letterValue)));
 }
 
 // Each pair of neighbouring digits joined in 16 bits, by 10 where decimal is set and 16
 // elsewhere.
 [[gnu::target("avx2")]] inline __m256i JoinedPairs(__m256i digits, __m256i decimal) {
-  return _mm256_maddubs_epi16(digits, _mm256_blendv_epi8(_mm256_set1_epi16(1 << 8 | 16),
-                                                         _mm256_set1_epi16(1 << 8 | 10), decimal));
+  return _mm256_maddubs_epi16(digits,
+                              _mm256_blendv_epi8(Constant(&WideConstants::hexadecimalPair),
+                                                 Constant(&WideConstants::decimalPair), decimal));
 }
 
 // The values of four texts, decimal or $ hexadecimal, each lane as TextLane leaves it from the
@@ -392,7 +432,7 @@ struct FourValues {
 // lane. Built for AVX2, and inlined only into code built for it.
 [[gnu::target("avx2")]] inline __m256i ConvertFourLanes(__m256i lanes) {
   // The $ becomes a leading zero; a lane without one is decimal.
-  const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
+  const __m256i dollar = _mm256_cmpeq_epi8(lanes, Constant(&WideConstants::dollar));
   const __m256i decimal = _mm256_cmpeq_epi64(dollar, _mm256_setzero_si256());
   const __m256i bytes = _mm256_andnot_si256(dollar, lanes);
   const __m256i digits = DigitValues(bytes);
@@ -400,11 +440,11 @@ struct FourValues {
   // a blend takes the decimal factor where the lane is decimal.
   const __m256i pairs = JoinedPairs(digits, decimal);
   const __m256i fours =
-      _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
-                                                  _mm256_set1_epi32(1 << 16 | 100), decimal));
+      _mm256_madd_epi16(pairs, _mm256_blendv_epi8(Constant(&WideConstants::hexadecimalFour),
+                                                  Constant(&WideConstants::decimalFour), decimal));
   return _mm256_add_epi64(
-      _mm256_mul_epu32(
-          fours, _mm256_blendv_epi8(_mm256_set1_epi64x(65536), _mm256_set1_epi64x(10000), decimal)),
+      _mm256_mul_epu32(fours, _mm256_blendv_epi8(Constant(&WideConstants::hexadecimalEight),
+                                                 Constant(&WideConstants::decimalEight), decimal)),
       _mm256_srli_epi64(fours, 32));
 }
 
@@ -442,7 +482,7 @@ ShortEndLanes(const std::uint8_t* window, const std::uint32_t (&end)[8], std::ui
   const auto at = [&lane](std::uint32_t i) { return static_cast<int>(lane[i]); };
   const __m256i bytes = _mm256_set_epi32(at(7), at(6), at(5), at(4), at(3), at(2), at(1),
                                          at(0) & static_cast<int>(front));
-  __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
+  __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, Constant(&WideConstants::blank)), bytes);
   below = _mm256_or_si256(below, _mm256_srli_epi32(below, 8));
   below = _mm256_or_si256(below, _mm256_srli_epi32(below, 16));
   return _mm256_andnot_si256(below, bytes);
@@ -463,17 +503,17 @@ template <bool withLetters>
   const __m256i lanes = ShortEndLanes(window, end, front);
   __m256i values;
   if constexpr (withLetters) {
-    const __m256i dollar = _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8('$'));
+    const __m256i dollar = _mm256_cmpeq_epi8(lanes, Constant(&WideConstants::dollar));
     const __m256i decimal = _mm256_cmpeq_epi32(dollar, _mm256_setzero_si256());
     const __m256i bytes = _mm256_andnot_si256(dollar, lanes);
     const __m256i pairs = JoinedPairs(DigitValues(bytes), decimal);
-    values =
-        _mm256_madd_epi16(pairs, _mm256_blendv_epi8(_mm256_set1_epi32(1 << 16 | 256),
-                                                    _mm256_set1_epi32(1 << 16 | 100), decimal));
+    values = _mm256_madd_epi16(pairs,
+                               _mm256_blendv_epi8(Constant(&WideConstants::hexadecimalFour),
+                                                  Constant(&WideConstants::decimalFour), decimal));
   } else {
-    const __m256i digits = _mm256_and_si256(lanes, _mm256_set1_epi8(0x0F));
-    const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(1 << 8 | 10));
-    values = _mm256_madd_epi16(pairs, _mm256_set1_epi32(1 << 16 | 100));
+    const __m256i digits = _mm256_and_si256(lanes, Constant(&WideConstants::lowBits));
+    const __m256i pairs = _mm256_maddubs_epi16(digits, Constant(&WideConstants::decimalPair));
+    values = _mm256_madd_epi16(pairs, Constant(&WideConstants::decimalFour));
   }
   EightValues eight{};
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(eight.value), values); // NOLINT

@@ -210,12 +210,11 @@ void ReadNumbersOneByOne(Frame& frame, TextFile& file, std::int32_t count, Take 
 namespace reading {
 
 // The window at window, found the way of the kind.
-template <WindowKind kind, typename Classes>
-[[gnu::always_inline]] inline Window FindWindowOfKind(const std::uint8_t* window,
-                                                      const Classes& classes) {
+template <WindowKind kind>
+[[gnu::always_inline]] inline Window FindWindowOfKind(const std::uint8_t* window) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if constexpr (kind == WindowKind::Wide) {
-    return FindWideWindow(window, classes);
+    return FindWideWindow(window);
   }
 #endif
   return FindWindow(window);
@@ -400,17 +399,15 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
 // whatever is not a valid number. A window starts at the place of the next read, never
 // further than the sentinel, so that its bytes lie within the padding.
 template <PlaceKept place = PlaceKept::AtReturn,
-          reading::WindowKind kind = reading::WindowKind::Narrow, typename Take,
-          typename Classes = reading::NarrowClasses>
+          reading::WindowKind kind = reading::WindowKind::Narrow, typename Take>
 [[gnu::always_inline]] inline void ReadNumbersByWindows(Frame& frame, TextFile& file,
-                                                        std::int32_t count, Take take,
-                                                        const Classes& classes) {
+                                                        std::int32_t count, Take take) {
   const std::uint8_t* next = file.buffer + file.position;
   std::int32_t n = 0;
   while (n < count) {
     if (frame.failureCode == 0) {
       const std::uint8_t* const window = next;
-      reading::Window found = reading::FindWindowOfKind<kind>(window, classes);
+      reading::Window found = reading::FindWindowOfKind<kind>(window);
       std::uint32_t texts = std::min(static_cast<std::uint32_t>(count - n), found.texts);
       bool taken = false;
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -461,8 +458,7 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
 ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take take) {
-  ReadNumbersByWindows<place, reading::WindowKind::Wide>(frame, file, count, take,
-                                                         reading::MakeWideClasses());
+  ReadNumbersByWindows<place, reading::WindowKind::Wide>(frame, file, count, take);
 }
 #endif
 
@@ -476,7 +472,7 @@ void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take) {
         return;
       }
 #endif
-      ReadNumbersByWindows<place>(frame, file, count, take, reading::NarrowClasses{});
+      ReadNumbersByWindows<place>(frame, file, count, take);
       return;
     }
   }
