@@ -491,16 +491,6 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
       std::uint64_t lane;
       std::int32_t value;
     } lastDecimal = {0x3700000000000000U, 7}; // the text 7
-#if defined(__x86_64__) && defined(__GNUC__)
-    // The last four texts, decimal or not, each lane from its first byte.
-    struct {
-      std::uint64_t lane;
-      std::int32_t value;
-    } lastFour[4] = {{0x3700000000000000U, 7},
-                     {0x3124000000000000U, 1},  // $1
-                     {0x6624000000000000U, 15}, // $f
-                     {0x3930000000000000U, 9}}; // 09
-#endif
     for (std::uint32_t t = 0; t < found.texts; ++t) {
       const std::uint32_t start = velk::reading::LowestBit(starts);
       const std::uint32_t end = velk::reading::LowestBit(ends);
@@ -527,28 +517,8 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
         ASSERT_EQ(both.first, lastDecimal.value) << shown << " " << text;
         ASSERT_EQ(both.second, value) << shown << " " << text;
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (wide) {
-          const velk::reading::TwoValues wideBoth =
-              velk::reading::ConvertWideDecimalLanes(lastDecimal.lane, lane);
-          ASSERT_EQ(wideBoth.first, lastDecimal.value) << shown << " " << text;
-          ASSERT_EQ(wideBoth.second, value) << shown << " " << text;
-        }
-#endif
         lastDecimal = {lane, value};
       }
-#if defined(__x86_64__) && defined(__GNUC__)
-      // Four at a time, side by side with the three texts before it.
-      std::copy(lastFour + 1, lastFour + 4, lastFour);
-      lastFour[3] = {velk::reading::TextLane(window, start, end), value};
-      if (wide) {
-        const velk::reading::FourValues four = velk::reading::ConvertFourLanes(
-            lastFour[0].lane, lastFour[1].lane, lastFour[2].lane, lastFour[3].lane);
-        for (int i = 0; i < 4; ++i) {
-          ASSERT_EQ(four.value[i], lastFour[i].value) << shown << " " << text << " lane " << i;
-        }
-      }
-#endif
     }
     // What the window leaves: a text cut by the window's end, or one at the stop.
     const std::uint32_t cut =

@@ -354,20 +354,6 @@ struct FourValues {
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(highest));
 }
 
-// ConvertDecimalLanes built for AVX2, with its byte multiply-add, inlined only into code
-// built for it.
-[[gnu::target("avx2")]] inline TwoValues ConvertWideDecimalLanes(std::uint64_t first,
-                                                                 std::uint64_t second) {
-  const __m128i digits =
-      _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
-                    _mm_set1_epi8(0x0F));
-  const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(1 << 8 | 10));
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
-  const __m128i eights =
-      _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
-  return {_mm_cvtsi128_si32(eights), _mm_extract_epi32(eights, 2)};
-}
-
 // The lanes of four texts of a window at window, each the eight bytes that end at the text's
 // end, the bytes below its first one cleared: in each lane, every byte at or below a
 // separator, and in the first one the bytes that front clears, those before the window
@@ -521,15 +507,6 @@ template <bool withLetters>
   return eight;
 }
 
-// ConvertFourLanes of four lanes in words.
-[[gnu::target("avx2")]] inline FourValues ConvertFourLanes(std::uint64_t first,
-                                                           std::uint64_t second,
-                                                           std::uint64_t third,
-                                                           std::uint64_t fourth) {
-  return ValuesOf(ConvertFourLanes(
-      _mm256_set_epi64x(static_cast<long long>(fourth), static_cast<long long>(third),
-                        static_cast<long long>(second), static_cast<long long>(first))));
-}
 #endif
 
 } // namespace velk::reading

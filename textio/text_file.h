@@ -209,31 +209,8 @@ void ReadNumbersOneByOne(Frame& frame, TextFile& file, std::int32_t count, Take 
 
 namespace reading {
 
-// The window at window, found the way of the kind.
-template <WindowKind kind>
-[[gnu::always_inline]] inline Window FindWindowOfKind(const std::uint8_t* window) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if constexpr (kind == WindowKind::Wide) {
-    return FindWideWindow(window);
-  }
-#endif
-  return FindWindow(window);
-}
-
-// ConvertDecimalLanes the way of the kind.
-template <WindowKind kind>
-[[gnu::always_inline]] inline TwoValues ConvertDecimalLanesOfKind(std::uint64_t first,
-                                                                  std::uint64_t second) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if constexpr (kind == WindowKind::Wide) {
-    return ConvertWideDecimalLanes(first, second);
-  }
-#endif
-  return ConvertDecimalLanes(first, second);
-}
-
 // The first texts of the window at window, each handed to take; the place behind the last.
-template <bool withLetters, PlaceKept place, WindowKind kind, typename Take>
+template <bool withLetters, PlaceKept place, typename Take>
 [[gnu::always_inline]] inline const std::uint8_t*
 TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t texts,
                 Take& take) {
@@ -254,23 +231,6 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
     return withLetters ? static_cast<std::uint32_t>(found.dollars >> start & 1) : 0U;
   };
   std::uint32_t t = texts;
-#if defined(__x86_64__) && defined(__GNUC__)
-  // Wide windows with letters convert their texts four at a time, decimal and hexadecimal
-  // alike.
-  for (; kind == WindowKind::Wide && withLetters && t >= 4; t -= 4) {
-    std::uint32_t start[4] = {};
-    std::uint32_t end[4] = {};
-    std::uint64_t lane[4] = {};
-    for (std::uint32_t i = 0; i < 4; ++i) {
-      next(start[i], end[i]);
-      lane[i] = TextLane(window, start[i], end[i]);
-    }
-    const FourValues values = ConvertFourLanes(lane[0], lane[1], lane[2], lane[3]);
-    for (std::uint32_t i = 0; i < 4; ++i) {
-      hand(end[i], values.value[i]);
-    }
-  }
-#endif
   // Decimal texts two at a time, converted side by side; where there are letters, converting
   // them apart costs less.
   for (; !withLetters && t >= 2; t -= 2) {
@@ -280,8 +240,8 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
     std::uint32_t otherEnd = 0;
     next(start, end);
     next(otherStart, otherEnd);
-    const TwoValues values = ConvertDecimalLanesOfKind<kind>(
-        TextLane(window, start, end), TextLane(window, otherStart, otherEnd));
+    const TwoValues values =
+        ConvertDecimalLanes(TextLane(window, start, end), TextLane(window, otherStart, otherEnd));
     hand(end, values.first);
     hand(otherEnd, values.second);
   }
@@ -394,12 +354,11 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
 
 } // namespace reading
 
-// ReadNumbers a window at a time (number_window.h). Every text that no window takes is read
-// by ReadAnyNumber: a text with a sign, a long one, a text cut by the end of the block, and
-// whatever is not a valid number. A window starts at the place of the next read, never
-// further than the sentinel, so that its bytes lie within the padding.
-template <PlaceKept place = PlaceKept::AtReturn,
-          reading::WindowKind kind = reading::WindowKind::Narrow, typename Take>
+// ReadNumbers a window at a time (number_window.h), the windows of every x86-64. Every text
+// that no window takes is read by ReadAnyNumber: a text with a sign, a long one, a text cut by
+// the end of the block, and whatever is not a valid number. A window starts at the place of
+// the next read, never further than the sentinel, so that its bytes lie within the padding.
+template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::always_inline]] inline void ReadNumbersByWindows(Frame& frame, TextFile& file,
                                                         std::int32_t count, Take take) {
   const std::uint8_t* next = file.buffer + file.position;
@@ -407,31 +366,18 @@ template <PlaceKept place = PlaceKept::AtReturn,
   while (n < count) {
     if (frame.failureCode == 0) {
       const std::uint8_t* const window = next;
-      reading::Window found = reading::FindWindowOfKind<kind>(window);
-      std::uint32_t texts = std::min(static_cast<std::uint32_t>(count - n), found.texts);
-      bool taken = false;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if constexpr (kind == reading::WindowKind::Wide) {
-        taken = window - file.buffer >= 7;
-        if (taken) {
-          next = found.dollars == 0
-                     ? reading::TakeWideWindowTexts<false, place>(file, window, found, texts, take)
-                     : reading::TakeWideWindowTexts<true, place>(file, window, found, texts, take);
-        }
-      }
-#endif
-      if (!taken) {
-        next = found.dollars == 0
-                   ? reading::TakeWindowTexts<false, place, kind>(file, window, found, texts, take)
-                   : reading::TakeWindowTexts<true, place, kind>(file, window, found, texts, take);
-      }
+      reading::Window found = reading::FindWindow(window);
+      const std::uint32_t texts = std::min(static_cast<std::uint32_t>(count - n), found.texts);
+      next = found.dollars == 0
+                 ? reading::TakeWindowTexts<false, place>(file, window, found, texts, take)
+                 : reading::TakeWindowTexts<true, place>(file, window, found, texts, take);
       n += static_cast<std::int32_t>(texts);
       if (n == count) {
         break;
       }
-      // The window's texts are used up: the next one starts at the first text left, the
-      // text that it cuts, or else behind its separators. The stop, or a text cut that starts the
-      // window, is for the exact way.
+      // The window's texts are used up: the next one starts at the text that it cuts, or
+      // else behind its separators. The stop, or a text cut that starts the window, is for
+      // the exact way.
       const auto cut = static_cast<std::uint32_t>(std::countr_zero(found.starts));
       const std::uint32_t from = cut < found.stop ? cut : found.stop;
       next = window + from;
@@ -455,10 +401,46 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 #if defined(__x86_64__) && defined(__GNUC__)
 // ReadNumbersByWindows built for processors with AVX2 and the bit instructions (BMI1, BMI2,
 // POPCNT) of the same generation, used where reading::HasWideWindows says so.
+// Windows follow one another for as long as each ends where the next can start; a text at
+// the block's first seven bytes, like every text that no window takes, is read the exact way.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
 ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take take) {
-  ReadNumbersByWindows<place, reading::WindowKind::Wide>(frame, file, count, take);
+  const std::uint8_t* next = file.buffer + file.position;
+  auto left = static_cast<std::uint32_t>(count); // more than 0
+  for (;;) {
+    if (frame.failureCode == 0 && next - file.buffer >= 7) {
+      for (;;) {
+        const std::uint8_t* const window = next;
+        reading::Window found = reading::FindWideWindow(window);
+        std::uint32_t texts = std::min(left, found.texts);
+        next = found.dollars == 0
+                   ? reading::TakeWideWindowTexts<false, place>(file, window, found, texts, take)
+                   : reading::TakeWideWindowTexts<true, place>(file, window, found, texts, take);
+        left -= texts;
+        if (left == 0) {
+          file.position = static_cast<std::uint32_t>(next - file.buffer);
+          return;
+        }
+        // The next window starts at the first text left, the text that this one cuts, or else
+        // behind its separators; the stop, or a text cut that starts the window, is for the
+        // exact way.
+        const auto cut = static_cast<std::uint32_t>(std::countr_zero(found.starts));
+        const std::uint32_t from = cut < found.stop ? cut : found.stop;
+        next = window + from;
+        if (from != reading::WindowSize && (from == 0 || from != cut)) {
+          break;
+        }
+      }
+    }
+    file.position = static_cast<std::uint32_t>(next - file.buffer);
+    const std::int32_t value = ReadAnyNumber(frame, file);
+    next = file.buffer + file.position;
+    take(value, true);
+    if (--left == 0) {
+      return;
+    }
+  }
 }
 #endif
 
