@@ -56,8 +56,8 @@ void Run::ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
     enter(std::size_t{node} + 1);
   };
   if constexpr (byWindows && std::is_same_v<Watch, Quiet>) {
-    // Values that the windows convert side by side come a group at a time; where their
-    // bound lies within the tables, so does every one of them.
+    // Values that the windows convert side by side come a group at a time; where the
+    // highest of them lies within the tables, so does every one.
     const auto takeGroup = [take, enter](const reading::ValueGroup& group) {
       if (group.highest <= static_cast<std::uint32_t>(MaxNode)) {
         for (std::uint32_t i = 0; i < group.count; ++i) {

@@ -540,15 +540,15 @@ template <std::size_t lanes> std::uint32_t Highest(const std::int32_t (&value)[l
 
 // EndLanes, stored in lanes.
 [[gnu::target("avx2")]] void StoreEndLanes(const std::uint8_t* window,
-                                           const std::uint32_t (&end)[4], std::uint64_t front,
+                                           const std::uint32_t (&end)[4],
                                            std::uint64_t (&lanes)[4]) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), // NOLINT
-                      velk::reading::EndLanes(window, end[0], end[1], end[2], end[3], front));
+                      velk::reading::EndLanes(window, end[0], end[1], end[2], end[3]));
 }
 
-// Four lanes loaded by their texts' ends, with text bytes before the window (as behind a text
-// of 32 bytes), are the lanes loaded by their starts, and convert to the values that the rules
-// give their texts, decimal ones without the letters' way too.
+// Four lanes loaded by their texts' ends, with text bytes before the window and a separator
+// right before it (as a window starts), are the lanes loaded by their starts, and convert to
+// the values that the rules give their texts, decimal ones without the letters' way too.
 TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
   if (velk::reading::KindOfWindows() != velk::reading::WindowKind::Wide) {
     GTEST_SKIP() << "this processor has no AVX2";
@@ -560,6 +560,7 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
     for (std::uint8_t& byte : block) {
       byte = static_cast<std::uint8_t>(bytes[random() % (random() % 3 == 0 ? bytes.size() : 16)]);
     }
+    block[7] = static_cast<std::uint8_t>(bytes[22 + random() % 8]); // one of the separators
     const std::uint8_t* const window = block + 8;
     const velk::reading::Window found = velk::reading::FindWindowByBytes(window);
     std::vector<std::uint32_t> starts;
@@ -576,12 +577,10 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
       for (std::size_t i = 0; i < 8; ++i) {
         end[i] = ends[std::min(first + i, ends.size() - 1)];
       }
-      const std::uint32_t front =
-          first == 0 ? velk::reading::FrontOfShort(end[0]) : ~std::uint32_t{0};
       const velk::reading::EightValues any =
-          velk::reading::ConvertShortTextsByEnds<true>(window, end, front);
+          velk::reading::ConvertShortTextsByEnds<true>(window, end);
       const velk::reading::EightValues decimal =
-          velk::reading::ConvertShortTextsByEnds<false>(window, end, front);
+          velk::reading::ConvertShortTextsByEnds<false>(window, end);
       for (std::size_t i = 0; i < 8 && first + i < ends.size(); ++i) {
         const std::size_t t = first + i;
         const std::string number(reinterpret_cast<const char*>(window) + starts[t],
@@ -604,13 +603,11 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
         text[i] = std::min(first + i, ends.size() - 1);
         end[i] = ends[text[i]];
       }
-      const std::uint64_t front = first == 0 ? velk::reading::FrontOf(end[0]) : ~std::uint64_t{0};
       std::uint64_t lanes[4] = {};
-      StoreEndLanes(window, end, front, lanes);
-      const velk::reading::FourValues any =
-          velk::reading::ConvertTextsByEnds<true>(window, end, front);
+      StoreEndLanes(window, end, lanes);
+      const velk::reading::FourValues any = velk::reading::ConvertTextsByEnds<true>(window, end);
       const velk::reading::FourValues decimal =
-          velk::reading::ConvertTextsByEnds<false>(window, end, front);
+          velk::reading::ConvertTextsByEnds<false>(window, end);
       for (std::size_t i = 0; i < 4 && first + i < ends.size(); ++i) { // the rest repeat one
         const std::size_t t = text[i];
         ASSERT_EQ(lanes[i], velk::reading::TextLane(window, starts[t], ends[t]))

@@ -336,9 +336,7 @@ TwoValues ConvertDecimalLanes(std::uint64_t /*first*/, std::uint64_t /*second*/)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The values of texts converted side by side, in the order of their texts, and the highest
-// value of every lane taken without sign, so that none of the texts' values is above it. The
-// lanes beyond the texts left are those of the last text, though the first text's lane alone
-// has the bytes before the window cleared: their values may be higher.
+// of them taken without sign: the lanes beyond the texts left repeat the last of them.
 struct FourValues {
   std::int32_t value[4];
   std::uint32_t highest;
@@ -356,13 +354,13 @@ struct FourValues {
 
 // The lanes of four texts of a window at window, each the eight bytes that end at the text's
 // end, the bytes below its first one cleared: in each lane, every byte at or below a
-// separator, and in the first one the bytes that front clears, those before the window
-// (FrontOf). So each lane is what TextLane leaves, from the text's first byte, its $
+// separator. A window that starts at a text has a separator before it, so that this holds for
+// its first text too. So each lane is what TextLane leaves, from the text's first byte, its $
 // included. Reads the eight bytes that end at each end, the seven before the window among
 // them. Built for AVX2, and inlined only into code built for it.
 [[gnu::target("avx2")]] inline __m256i EndLanes(const std::uint8_t* window, std::uint32_t first,
                                                 std::uint32_t second, std::uint32_t third,
-                                                std::uint32_t fourth, std::uint64_t front) {
+                                                std::uint32_t fourth) {
   std::uint64_t lane[4] = {};
   std::memcpy(&lane[0], window + first - 7, sizeof lane[0]);
   std::memcpy(&lane[1], window + second - 7, sizeof lane[1]);
@@ -370,7 +368,7 @@ struct FourValues {
   std::memcpy(&lane[3], window + fourth - 7, sizeof lane[3]);
   const __m256i bytes =
       _mm256_set_epi64x(static_cast<long long>(lane[3]), static_cast<long long>(lane[2]),
-                        static_cast<long long>(lane[1]), static_cast<long long>(lane[0] & front));
+                        static_cast<long long>(lane[1]), static_cast<long long>(lane[0]));
   // A separator (a byte up to 0x20; the bytes that count hold no 0x1A) marks itself and every
   // byte below it in its lane.
   __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, Constant(&WideConstants::blank)), bytes);
@@ -378,12 +376,6 @@ struct FourValues {
   below = _mm256_or_si256(below, _mm256_srli_epi64(below, 16));
   below = _mm256_or_si256(below, _mm256_srli_epi64(below, 32));
   return _mm256_andnot_si256(below, bytes);
-}
-
-// The bytes of the lane of a window's first text that lie within the window, for EndLanes:
-// those from its first byte on, which ends at end.
-[[gnu::always_inline]] inline std::uint64_t FrontOf(std::uint32_t end) {
-  return end >= 7 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (8 * (7 - end));
 }
 
 // The values of four decimal texts, each lane as TextLane leaves it, converted side by side:
@@ -445,9 +437,9 @@ struct FourValues {
 // The values of four texts of a window at window, decimal or (withLetters) $ hexadecimal too,
 // that end at end[0] to end[3]: EndLanes converted.
 template <bool withLetters>
-[[gnu::target("avx2")]] inline FourValues
-ConvertTextsByEnds(const std::uint8_t* window, const std::uint32_t (&end)[4], std::uint64_t front) {
-  const __m256i lanes = EndLanes(window, end[0], end[1], end[2], end[3], front);
+[[gnu::target("avx2")]] inline FourValues ConvertTextsByEnds(const std::uint8_t* window,
+                                                             const std::uint32_t (&end)[4]) {
+  const __m256i lanes = EndLanes(window, end[0], end[1], end[2], end[3]);
   return ValuesOf(withLetters ? ConvertFourLanes(lanes) : ConvertFourDecimalLanes(lanes));
 }
 
@@ -458,25 +450,19 @@ struct EightValues {
 };
 
 // EndLanes for eight texts of four bytes at most, each lane the four bytes that end at the
-// text's end; front clears the bytes of the first one before the window (FrontOfShort).
-[[gnu::target("avx2")]] inline __m256i
-ShortEndLanes(const std::uint8_t* window, const std::uint32_t (&end)[8], std::uint32_t front) {
+// text's end.
+[[gnu::target("avx2")]] inline __m256i ShortEndLanes(const std::uint8_t* window,
+                                                     const std::uint32_t (&end)[8]) {
   std::uint32_t lane[8] = {};
   for (std::uint32_t i = 0; i < 8; ++i) {
     std::memcpy(&lane[i], window + end[i] - 3, sizeof lane[i]);
   }
   const auto at = [&lane](std::uint32_t i) { return static_cast<int>(lane[i]); };
-  const __m256i bytes = _mm256_set_epi32(at(7), at(6), at(5), at(4), at(3), at(2), at(1),
-                                         at(0) & static_cast<int>(front));
+  const __m256i bytes = _mm256_set_epi32(at(7), at(6), at(5), at(4), at(3), at(2), at(1), at(0));
   __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, Constant(&WideConstants::blank)), bytes);
   below = _mm256_or_si256(below, _mm256_srli_epi32(below, 8));
   below = _mm256_or_si256(below, _mm256_srli_epi32(below, 16));
   return _mm256_andnot_si256(below, bytes);
-}
-
-// FrontOf for ShortEndLanes.
-[[gnu::always_inline]] inline std::uint32_t FrontOfShort(std::uint32_t end) {
-  return end >= 3 ? ~std::uint32_t{0} : ~std::uint32_t{0} << (8 * (3 - end));
 }
 
 // The values of eight texts of four bytes at most of a window at window, decimal or
@@ -484,9 +470,8 @@ ShortEndLanes(const std::uint8_t* window, const std::uint32_t (&end)[8], std::ui
 // each lane joining its digits by the factors of its own base.
 template <bool withLetters>
 [[gnu::target("avx2")]] inline EightValues ConvertShortTextsByEnds(const std::uint8_t* window,
-                                                                   const std::uint32_t (&end)[8],
-                                                                   std::uint32_t front) {
-  const __m256i lanes = ShortEndLanes(window, end, front);
+                                                                   const std::uint32_t (&end)[8]) {
+  const __m256i lanes = ShortEndLanes(window, end);
   __m256i values;
   if constexpr (withLetters) {
     const __m256i dollar = _mm256_cmpeq_epi8(lanes, Constant(&WideConstants::dollar));

@@ -169,7 +169,7 @@ void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take);
 namespace reading {
 
 // Values of texts converted side by side and read without a failure: count of them, in the
-// order of their texts, and a bound that none of them is above, taken without sign.
+// order of their texts, and the highest of them taken without sign.
 struct ValueGroup {
   const std::int32_t* value;
   std::uint32_t count;
@@ -261,7 +261,8 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
   return found.fives == 0 ? 8 : 4;
 }
 
-// TakeWindowTexts for Wide windows with seven bytes of the block before them: the texts eight
+// TakeWindowTexts for Wide windows with seven bytes of the block before them, the last of them a
+// separator where the window starts at a text: the texts eight
 // at a time where none has more than four bytes (WideGroup), else four at a time, each lane
 // loaded by the text's end (EndLanes). Where the window holds no more texts than are wanted
 // (texts, which becomes the number taken), those after its last whole group are left to the
@@ -277,7 +278,6 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
   static_assert(place == PlaceKept::AtReturn || !TakesGroups<Take>);
   std::uint64_t ends = found.ends;
   if (WideGroup(found) == 8) { // texts of four bytes at most
-    std::uint32_t front = FrontOfShort(LowestBit(ends));
     std::uint32_t end[8] = {};
     const auto hand = [&](const EightValues& values, std::uint32_t count) {
       if constexpr (TakesGroups<Take>) {
@@ -297,8 +297,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
         e = LowestBit(ends);
         ends &= ends - 1;
       }
-      hand(ConvertShortTextsByEnds<withLetters>(window, end, front), 8);
-      front = ~std::uint32_t{0};
+      hand(ConvertShortTextsByEnds<withLetters>(window, end), 8);
     }
     if (t != 0 && t != texts && texts == found.texts) { // left to the next window
       texts -= t;
@@ -307,12 +306,11 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
         end[i] = i < t ? LowestBit(ends) : end[i - 1];
         ends &= ends - 1;
       }
-      hand(ConvertShortTextsByEnds<withLetters>(window, end, front), t);
+      hand(ConvertShortTextsByEnds<withLetters>(window, end), t);
     }
     found.starts &= ~std::uint64_t{0} << (end[7] + 1);
     return window + end[7] + 1;
   }
-  std::uint64_t front = FrontOf(LowestBit(ends));
   std::uint32_t end[4] = {};
   const auto hand = [&](const FourValues& values, std::uint32_t count) {
     if constexpr (TakesGroups<Take>) {
@@ -332,8 +330,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
       e = LowestBit(ends);
       ends &= ends - 1;
     }
-    hand(ConvertTextsByEnds<withLetters>(window, end, front), 4);
-    front = ~std::uint64_t{0};
+    hand(ConvertTextsByEnds<withLetters>(window, end), 4);
   }
   if (t != 0 && t != texts && texts == found.texts) { // left to the next window
     texts -= t;
@@ -344,7 +341,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
     ends &= ends - 1;
     end[2] = t > 2 ? LowestBit(ends) : end[1];
     end[3] = end[2];
-    hand(ConvertTextsByEnds<withLetters>(window, end, front), t);
+    hand(ConvertTextsByEnds<withLetters>(window, end), t);
   }
   // An end has a separator behind it in the window, so the last is below 63.
   found.starts &= ~std::uint64_t{0} << (end[3] + 1);
@@ -401,15 +398,18 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 #if defined(__x86_64__) && defined(__GNUC__)
 // ReadNumbersByWindows built for processors with AVX2 and the bit instructions (BMI1, BMI2,
 // POPCNT) of the same generation, used where reading::HasWideWindows says so.
-// Windows follow one another for as long as each ends where the next can start; a text at
-// the block's first seven bytes, like every text that no window takes, is read the exact way.
+// Windows follow one another for as long as each ends where the next can start, behind a
+// separator. A text at the block's first seven bytes, one that goes on from the last read (the
+// rest of a text longer than 32 bytes), and every text that no window takes are read the exact
+// way.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
 ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take take) {
   const std::uint8_t* next = file.buffer + file.position;
   auto left = static_cast<std::uint32_t>(count); // more than 0
   for (;;) {
-    if (frame.failureCode == 0 && next - file.buffer >= 7) {
+    if (frame.failureCode == 0 && next - file.buffer >= 7 &&
+        (next[-1] <= reading::HighestSeparator || next[0] <= reading::HighestSeparator)) {
       for (;;) {
         const std::uint8_t* const window = next;
         reading::Window found = reading::FindWideWindow(window);
