@@ -56,20 +56,15 @@ void Run::ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
     enter(std::size_t{node} + 1);
   };
   if constexpr (byWindows && std::is_same_v<Watch, Quiet>) {
-    // Values that the windows convert side by side come a group at a time; where the
-    // highest of them lies within the tables, so does every one.
-    const auto takeGroup = [take, enter](const reading::ValueGroup& group) {
-      if (group.highest <= static_cast<std::uint32_t>(MaxNode)) {
-        for (std::uint32_t i = 0; i < group.count; ++i) {
-          enter(std::size_t{static_cast<std::uint32_t>(group.value[i])} + 1);
-        }
-        return;
-      }
+    // Values that the windows convert side by side come a group at a time where every one
+    // lies within the tables.
+    const auto takeGroup = [enter](const reading::ValueGroup& group) {
       for (std::uint32_t i = 0; i < group.count; ++i) {
-        take(group.value[i], false);
+        enter(std::size_t{static_cast<std::uint32_t>(group.value[i])} + 1);
       }
     };
-    ReadNumbers<Watch::placeKept>(*this, inputFile, count, reading::Overloaded{take, takeGroup});
+    ReadNumbers<Watch::placeKept>(*this, inputFile, count,
+                                  reading::MakeWithin<MaxNode>(take, takeGroup));
   } else if constexpr (byWindows) {
     ReadNumbers<Watch::placeKept>(*this, inputFile, count, take);
   } else {

@@ -529,13 +529,9 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The highest of the values of every lane, those beyond the texts included, without sign.
-template <std::size_t lanes> std::uint32_t Highest(const std::int32_t (&value)[lanes]) {
-  std::uint32_t highest = 0;
-  for (const std::int32_t v : value) {
-    highest = std::max(highest, static_cast<std::uint32_t>(v));
-  }
-  return highest;
+// Whether any value of a group's lanes, those beyond its texts included, lies above limit.
+template <std::size_t lanes> bool Above(const std::int32_t (&value)[lanes], std::int32_t limit) {
+  return std::any_of(value, value + lanes, [limit](std::int32_t v) { return v > limit; });
 }
 
 // EndLanes, stored in lanes.
@@ -578,9 +574,9 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
         end[i] = ends[std::min(first + i, ends.size() - 1)];
       }
       const velk::reading::EightValues any =
-          velk::reading::ConvertShortTextsByEnds<true>(window, end);
+          velk::reading::ConvertShortTextsByEnds<true, 202>(window, end);
       const velk::reading::EightValues decimal =
-          velk::reading::ConvertShortTextsByEnds<false>(window, end);
+          velk::reading::ConvertShortTextsByEnds<false, 99>(window, end);
       for (std::size_t i = 0; i < 8 && first + i < ends.size(); ++i) {
         const std::size_t t = first + i;
         const std::string number(reinterpret_cast<const char*>(window) + starts[t],
@@ -593,8 +589,8 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
           ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
         }
       }
-      ASSERT_EQ(any.highest, Highest(any.value)) << shown;
-      ASSERT_EQ(decimal.highest, Highest(decimal.value)) << shown;
+      ASSERT_EQ(any.above != 0, Above(any.value, 202)) << shown;
+      ASSERT_EQ(decimal.above != 0, Above(decimal.value, 99)) << shown;
     }
     for (std::size_t first = 0; first < ends.size(); first += 4) {
       std::uint32_t end[4] = {};
@@ -605,9 +601,10 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
       }
       std::uint64_t lanes[4] = {};
       StoreEndLanes(window, end, lanes);
-      const velk::reading::FourValues any = velk::reading::ConvertTextsByEnds<true>(window, end);
+      const velk::reading::FourValues any =
+          velk::reading::ConvertTextsByEnds<true, 202>(window, end);
       const velk::reading::FourValues decimal =
-          velk::reading::ConvertTextsByEnds<false>(window, end);
+          velk::reading::ConvertTextsByEnds<false, 99>(window, end);
       for (std::size_t i = 0; i < 4 && first + i < ends.size(); ++i) { // the rest repeat one
         const std::size_t t = text[i];
         ASSERT_EQ(lanes[i], velk::reading::TextLane(window, starts[t], ends[t]))
@@ -621,8 +618,8 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
           ASSERT_EQ(decimal.value[i], value) << shown << " " << number;
         }
       }
-      ASSERT_EQ(any.highest, Highest(any.value)) << shown;
-      ASSERT_EQ(decimal.highest, Highest(decimal.value)) << shown;
+      ASSERT_EQ(any.above != 0, Above(any.value, 202)) << shown;
+      ASSERT_EQ(decimal.above != 0, Above(decimal.value, 99)) << shown;
     }
   }
 }

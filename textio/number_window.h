@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cassert>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -335,21 +336,27 @@ TwoValues ConvertDecimalLanes(std::uint64_t /*first*/, std::uint64_t /*second*/)
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The values of texts converted side by side, in the order of their texts, and the highest
-// of them taken without sign: the lanes beyond the texts left repeat the last of them.
+// The values of texts converted side by side, in the order of their texts, and whether any
+// of them lies above a limit (not 0 where one does): the lanes beyond the texts left repeat
+// the last of them.
 struct FourValues {
   std::int32_t value[4];
-  std::uint32_t highest;
+  std::uint32_t above;
 };
 
-// The highest of the eight 32-bit words of words, taken without sign. Built for AVX2, and
-// inlined only into code built for it.
-[[gnu::target("avx2")]] inline std::uint32_t HighestWord(__m256i words) {
-  __m128i highest =
-      _mm_max_epu32(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-  highest = _mm_max_epu32(highest, _mm_shuffle_epi32(highest, 0x4E)); // the halves swapped
-  highest = _mm_max_epu32(highest, _mm_shuffle_epi32(highest, 0xB1)); // the words swapped
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(highest));
+// A limit of values in every 32-bit word, taken like the constants.
+template <std::int32_t limit> struct alignas(32) LimitWords { std::int32_t word[8]; };
+template <std::int32_t limit>
+inline constexpr LimitWords<limit> limitWords = {
+    {limit, limit, limit, limit, limit, limit, limit, limit}};
+
+// Not 0 where a 32-bit word of words lies above limit. Built for AVX2, and inlined only into
+// code built for it.
+template <std::int32_t limit> [[gnu::target("avx2")]] inline std::uint32_t Above(__m256i words) {
+  const LimitWords<limit>* limits = &limitWords<limit>;
+  asm("" : "+r"(limits));
+  const __m256i bound = _mm256_load_si256(reinterpret_cast<const __m256i*>(limits->word)); // NOLINT
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi32(words, bound)));
 }
 
 // The lanes of four texts of a window at window, each the eight bytes that end at the text's
@@ -427,26 +434,28 @@ struct FourValues {
 }
 
 // The four values of the lanes that ConvertFourLanes or ConvertFourDecimalLanes leaves, whose
-// high words are 0.
+// high words are 0, and whether any lies above limit.
+template <std::int32_t limit>
 [[gnu::target("avx2")]] inline FourValues ValuesOf(__m256i converted) {
   alignas(32) std::int32_t words[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(words), converted); // NOLINT
-  return {{words[0], words[2], words[4], words[6]}, HighestWord(converted)};
+  return {{words[0], words[2], words[4], words[6]}, Above<limit>(converted)};
 }
 
 // The values of four texts of a window at window, decimal or (withLetters) $ hexadecimal too,
-// that end at end[0] to end[3]: EndLanes converted.
-template <bool withLetters>
+// that end at end[0] to end[3]: EndLanes converted. Every value is below 2^31, so that limit
+// compares with it as it stands.
+template <bool withLetters, std::int32_t limit = INT32_MAX>
 [[gnu::target("avx2")]] inline FourValues ConvertTextsByEnds(const std::uint8_t* window,
                                                              const std::uint32_t (&end)[4]) {
   const __m256i lanes = EndLanes(window, end[0], end[1], end[2], end[3]);
-  return ValuesOf(withLetters ? ConvertFourLanes(lanes) : ConvertFourDecimalLanes(lanes));
+  return ValuesOf<limit>(withLetters ? ConvertFourLanes(lanes) : ConvertFourDecimalLanes(lanes));
 }
 
 // As FourValues, for eight texts.
 struct EightValues {
   std::int32_t value[8];
-  std::uint32_t highest;
+  std::uint32_t above;
 };
 
 // EndLanes for eight texts of four bytes at most, each lane the four bytes that end at the
@@ -467,8 +476,9 @@ struct EightValues {
 
 // The values of eight texts of four bytes at most of a window at window, decimal or
 // (withLetters) $ hexadecimal too, that end at end[0] to end[7]: ShortEndLanes converted,
-// each lane joining its digits by the factors of its own base.
-template <bool withLetters>
+// each lane joining its digits by the factors of its own base; with whether any value lies
+// above limit.
+template <bool withLetters, std::int32_t limit = INT32_MAX>
 [[gnu::target("avx2")]] inline EightValues ConvertShortTextsByEnds(const std::uint8_t* window,
                                                                    const std::uint32_t (&end)[8]) {
   const __m256i lanes = ShortEndLanes(window, end);
@@ -488,7 +498,7 @@ template <bool withLetters>
   }
   EightValues eight{};
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(eight.value), values); // NOLINT
-  eight.highest = HighestWord(values);
+  eight.above = Above<limit>(values);
   return eight;
 }
 

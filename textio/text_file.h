@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <type_traits>
@@ -159,29 +160,47 @@ enum class PlaceKept : std::uint8_t { AtReturn, ForEachNumber };
 // take(value, mayHaveFailed) before the next number is read; take reads nothing itself.
 // mayHaveFailed is false when the number was taken from the block in hand by the common
 // case, which asks nothing of the system and sets no failure, and no failure was pending:
-// the caller's check of the read can be left out then. A take that also accepts a
-// reading::ValueGroup (TakesGroups) is handed the values that windows convert side by side
-// a group at a time, each as take(value, false) would be; it is for a caller that keeps the
-// place AtReturn.
+// the caller's check of the read can be left out then. A take made by reading::Within is
+// also handed the values that windows convert side by side a group at a time, where none of
+// them lies above its limit, in place of take(value, false) for each; it is for a caller
+// that keeps the place AtReturn.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 void ReadNumbers(Frame& frame, TextFile& file, std::int32_t count, Take take);
 
 namespace reading {
 
 // Values of texts converted side by side and read without a failure: count of them, in the
-// order of their texts, and the highest of them taken without sign.
+// order of their texts.
 struct ValueGroup {
   const std::int32_t* value;
   std::uint32_t count;
-  std::uint32_t highest;
 };
+
+// A take of values one by one, and of groups of values none of which lies above limit (0 or
+// more).
+template <std::int32_t limitOfGroups, typename One, typename Group> struct Within : One, Group {
+  static_assert(limitOfGroups >= 0);
+  static constexpr std::int32_t limit = limitOfGroups;
+  Within(One one, Group group) : One(one), Group(group) {}
+  using One::operator();
+  using Group::operator();
+};
+template <std::int32_t limit, typename One, typename Group>
+Within<limit, One, Group> MakeWithin(One one, Group group) {
+  return {one, group};
+}
 
 template <typename Take>
 inline constexpr bool TakesGroups = std::is_invocable_v<Take&, const ValueGroup&>;
 
-// A take made of a take of values one by one and a take of groups.
-template <typename... Takes> struct Overloaded : Takes... { using Takes::operator()...; };
-template <typename... Takes> Overloaded(Takes...) -> Overloaded<Takes...>;
+// The limit of a take's groups; one that takes no group has none.
+template <typename Take> constexpr std::int32_t LimitOfGroups() {
+  if constexpr (TakesGroups<Take>) {
+    return Take::limit;
+  } else {
+    return INT32_MAX;
+  }
+}
 
 } // namespace reading
 
@@ -276,13 +295,16 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
     return window;
   }
   static_assert(place == PlaceKept::AtReturn || !TakesGroups<Take>);
+  constexpr std::int32_t limit = LimitOfGroups<Take>();
   std::uint64_t ends = found.ends;
   if (WideGroup(found) == 8) { // texts of four bytes at most
     std::uint32_t end[8] = {};
     const auto hand = [&](const EightValues& values, std::uint32_t count) {
       if constexpr (TakesGroups<Take>) {
-        take(ValueGroup{values.value, count, values.highest});
-        return;
+        if (values.above == 0) {
+          take(ValueGroup{values.value, count});
+          return;
+        }
       }
       for (std::uint32_t i = 0; i < count; ++i) {
         if constexpr (place == PlaceKept::ForEachNumber) {
@@ -297,7 +319,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
         e = LowestBit(ends);
         ends &= ends - 1;
       }
-      hand(ConvertShortTextsByEnds<withLetters>(window, end), 8);
+      hand(ConvertShortTextsByEnds<withLetters, limit>(window, end), 8);
     }
     if (t != 0 && t != texts && texts == found.texts) { // left to the next window
       texts -= t;
@@ -306,7 +328,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
         end[i] = i < t ? LowestBit(ends) : end[i - 1];
         ends &= ends - 1;
       }
-      hand(ConvertShortTextsByEnds<withLetters>(window, end), t);
+      hand(ConvertShortTextsByEnds<withLetters, limit>(window, end), t);
     }
     found.starts &= ~std::uint64_t{0} << (end[7] + 1);
     return window + end[7] + 1;
@@ -314,8 +336,10 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
   std::uint32_t end[4] = {};
   const auto hand = [&](const FourValues& values, std::uint32_t count) {
     if constexpr (TakesGroups<Take>) {
-      take(ValueGroup{values.value, count, values.highest});
-      return;
+      if (values.above == 0) {
+        take(ValueGroup{values.value, count});
+        return;
+      }
     }
     for (std::uint32_t i = 0; i < count; ++i) {
       if constexpr (place == PlaceKept::ForEachNumber) {
@@ -330,7 +354,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
       e = LowestBit(ends);
       ends &= ends - 1;
     }
-    hand(ConvertTextsByEnds<withLetters>(window, end), 4);
+    hand(ConvertTextsByEnds<withLetters, limit>(window, end), 4);
   }
   if (t != 0 && t != texts && texts == found.texts) { // left to the next window
     texts -= t;
@@ -341,7 +365,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
     ends &= ends - 1;
     end[2] = t > 2 ? LowestBit(ends) : end[1];
     end[3] = end[2];
-    hand(ConvertTextsByEnds<withLetters>(window, end), t);
+    hand(ConvertTextsByEnds<withLetters, limit>(window, end), t);
   }
   // An end has a separator behind it in the window, so the last is below 63.
   found.starts &= ~std::uint64_t{0} << (end[3] + 1);
