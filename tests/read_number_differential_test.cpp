@@ -555,6 +555,9 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
     std::uint8_t block[8 + velk::reading::WindowSize + 8] = {};
     for (std::uint8_t& byte : block) {
       byte = static_cast<std::uint8_t>(bytes[random() % (random() % 3 == 0 ? bytes.size() : 16)]);
+      if (round % 2 == 1 && random() % 3 == 0) { // long runs of leading zeros too
+        byte = '0';
+      }
     }
     block[7] = static_cast<std::uint8_t>(bytes[22 + random() % 8]); // one of the separators
     const std::uint8_t* const window = block + 8;
@@ -582,7 +585,10 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
         const std::string number(reinterpret_cast<const char*>(window) + starts[t],
                                  ends[t] - starts[t] + 1);
         std::int32_t value = 0;
-        ASSERT_LE(number.size(), 4U) << shown;
+        // Its last four bytes hold the value: any before them are leading zeros.
+        const std::string lead =
+            number.substr(0, number.size() - std::min<std::size_t>(4, number.size()));
+        ASSERT_EQ(lead.find_first_not_of('0'), std::string::npos) << shown << " " << number;
         ASSERT_TRUE(plain::Convert(number, value)) << shown << " " << number;
         ASSERT_EQ(any.value[i], value) << shown << " " << number;
         if (number[0] != '$') {

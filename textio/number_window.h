@@ -66,8 +66,9 @@ struct Window {
   std::uint64_t dollars; // the starts that are a $
   std::uint32_t stop;    // 64 when every byte counts
   std::uint32_t texts;   // the ends
-  // The first bytes of five text bytes in a row before the stop: 0 when every text that
-  // counts has four bytes at most.
+  // The first bytes of five text bytes in a row before the stop but those that are a 0: 0
+  // when every text that counts has four bytes at most after its leading zeros, so that its
+  // last four bytes hold its value.
   std::uint64_t fives;
 };
 
@@ -87,9 +88,10 @@ struct Window {
 }
 
 // The window from the masks of its bytes: text bytes, separators (blanks), hexadecimal
-// letters and $.
+// letters, $ and 0.
 [[gnu::always_inline]] inline Window WindowOf(std::uint64_t text, std::uint64_t blanks,
-                                              std::uint64_t letters, std::uint64_t dollars) {
+                                              std::uint64_t letters, std::uint64_t dollars,
+                                              std::uint64_t zeros) {
   const std::uint64_t begins = text & ~(text << 1);
   // The texts that begin with $: adding a text's first bit carries through all of it.
   const std::uint64_t dollarTexts = ((text + (dollars & begins)) ^ text) & text;
@@ -105,7 +107,7 @@ struct Window {
   // eight, its $ included.
   return {begins & before,           ends,
           dollars & begins & before, static_cast<std::uint32_t>(std::countr_zero(refused)),
-          CountBits(ends),           fours & text >> 4 & before};
+          CountBits(ends),           fours & text >> 4 & ~zeros & before};
 }
 
 inline bool IsDecimalDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
@@ -119,6 +121,7 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
   std::uint64_t blanks = 0;
   std::uint64_t letters = 0;
   std::uint64_t dollars = 0;
+  std::uint64_t zeros = 0;
   for (std::uint32_t i = 0; i < WindowSize; ++i) {
     const std::uint8_t byte = text[i];
     const bool letter = IsHexadecimalLetter(byte);
@@ -126,8 +129,9 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
     blanks |= std::uint64_t{IsSeparator(byte)} << i;
     letters |= std::uint64_t{letter} << i;
     dollars |= std::uint64_t{byte == '$'} << i;
+    zeros |= std::uint64_t{byte == '0'} << i;
   }
-  return WindowOf(texts, blanks, letters, dollars);
+  return WindowOf(texts, blanks, letters, dollars, zeros);
 }
 
 // The window at text: reads the 64 bytes from text.
@@ -137,6 +141,7 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
   std::uint64_t blanks = 0;
   std::uint64_t letters = 0;
   std::uint64_t dollars = 0;
+  std::uint64_t zeros = 0;
   const auto mask = [](__m128i bytes, std::uint32_t part) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))} << (16 * part);
   };
@@ -158,8 +163,9 @@ inline Window FindWindowByBytes(const std::uint8_t* text) {
     blanks |= mask(blank, part);
     letters |= mask(letter, part);
     dollars |= mask(dollar, part);
+    zeros |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), part);
   }
-  return WindowOf(texts, blanks, letters, dollars);
+  return WindowOf(texts, blanks, letters, dollars, zeros);
 #else
   return FindWindowByBytes(text);
 #endif
@@ -184,6 +190,7 @@ struct alignas(32) WideConstants {
   Bytes endOfText;   // 0x1A
   Bytes lowBits;     // 0x0F
   Bytes nine;        // '9'
+  Bytes zero;        // '0'
   Bytes letterValue; // 9, added to a letter's low bits
   Bytes decimalPair, hexadecimalPair;   // 16 bits: 1 << 8 | base
   Bytes decimalFour, hexadecimalFour;   // 32 bits: 1 << 16 | base * base
@@ -206,6 +213,7 @@ inline constexpr WideConstants wideConstants = [] {
   repeat(c.endOfText, 0x1A, 1);
   repeat(c.lowBits, 0x0F, 1);
   repeat(c.nine, '9', 1);
+  repeat(c.zero, '0', 1);
   repeat(c.letterValue, 9, 1);
   repeat(c.decimalPair, 1 << 8 | 10, 2);
   repeat(c.hexadecimalPair, 1 << 8 | 16, 2);
@@ -231,6 +239,7 @@ inline constexpr WideConstants wideConstants = [] {
   std::uint64_t blanks = 0;
   std::uint64_t letters = 0;
   std::uint64_t dollars = 0;
+  std::uint64_t zeros = 0;
   for (std::uint32_t part = 0; part < WindowSize / 32; ++part) {
     const __m256i bytes =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * part)); // NOLINT
@@ -252,12 +261,13 @@ inline constexpr WideConstants wideConstants = [] {
     blanks |= std::uint64_t{MaskOf(blank)} << at;
     letters |= std::uint64_t{MaskOf(letter)} << at;
     dollars |= std::uint64_t{MaskOf(dollar)} << at;
+    zeros |= std::uint64_t{MaskOf(_mm256_cmpeq_epi8(bytes, Constant(&WideConstants::zero)))} << at;
   }
   // A window of decimal texts alone, the common case, leaves out their tests.
   if ((letters | dollars) == 0) {
-    return WindowOf(texts, blanks, 0, 0);
+    return WindowOf(texts, blanks, 0, 0, zeros);
   }
-  return WindowOf(texts, blanks, letters, dollars);
+  return WindowOf(texts, blanks, letters, dollars, zeros);
 }
 #endif
 

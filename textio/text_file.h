@@ -284,9 +284,10 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
 // separator where the window starts at a text: the texts eight
 // at a time where none has more than four bytes (WideGroup), else four at a time, each lane
 // loaded by the text's end (EndLanes). Where the window holds no more texts than are wanted
-// (texts, which becomes the number taken), those after its last whole group are left to the
-// next window, which starts at the first of them and takes them in a group; else they are
-// converted as a group of their own. The window's starts of the texts taken are cleared.
+// (texts, which becomes the number taken) and fewer than half a group are left after its last
+// whole group, they are left to the next window, which starts at the first of them and takes
+// them in a group; else they are converted as a group of their own. The window's starts of
+// the texts taken are cleared.
 template <bool withLetters, PlaceKept place, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] inline const std::uint8_t*
 TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t& texts,
@@ -321,7 +322,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
       }
       hand(ConvertShortTextsByEnds<withLetters, limit>(window, end), 8);
     }
-    if (t != 0 && t != texts && texts == found.texts) { // left to the next window
+    if (t != 0 && t < 8 / 2 && t != texts && texts == found.texts) { // left to the next window
       texts -= t;
     } else if (t != 0) { // the lanes beyond the texts left repeat the last of them
       for (std::uint32_t i = 0; i < 8; ++i) {
@@ -356,7 +357,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
     }
     hand(ConvertTextsByEnds<withLetters, limit>(window, end), 4);
   }
-  if (t != 0 && t != texts && texts == found.texts) { // left to the next window
+  if (t != 0 && t < 4 / 2 && t != texts && texts == found.texts) { // left to the next window
     texts -= t;
   } else if (t != 0) { // the lanes beyond the texts left repeat the last of them
     end[0] = LowestBit(ends);
