@@ -468,8 +468,8 @@ struct EightValues {
   std::uint32_t above;
 };
 
-// EndLanes for eight texts of four bytes at most, each lane the four bytes that end at the
-// text's end.
+// EndLanes for eight texts of four bytes at most after their leading zeros, each lane the
+// four bytes that end at the text's end.
 [[gnu::target("avx2")]] inline __m256i ShortEndLanes(const std::uint8_t* window,
                                                      const std::uint32_t (&end)[8]) {
   std::uint32_t lane[8] = {};
@@ -484,8 +484,9 @@ struct EightValues {
   return _mm256_andnot_si256(below, bytes);
 }
 
-// The values of eight texts of four bytes at most of a window at window, decimal or
-// (withLetters) $ hexadecimal too, that end at end[0] to end[7]: ShortEndLanes converted,
+// The values of eight texts of four bytes at most after their leading zeros of a window at
+// window, decimal or (withLetters) $ hexadecimal too (whose $ then lies in the lane), that end
+// at end[0] to end[7]: ShortEndLanes converted,
 // each lane joining its digits by the factors of its own base; with whether any value lies
 // above limit.
 template <bool withLetters, std::int32_t limit = INT32_MAX>

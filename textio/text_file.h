@@ -275,14 +275,13 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // How many texts of a Wide window are converted side by side: eight where none has more than
-// four bytes, else four.
+// four bytes after its leading zeros, else four.
 [[gnu::always_inline]] inline std::uint32_t WideGroup(const Window& found) {
   return found.fives == 0 ? 8 : 4;
 }
 
-// TakeWindowTexts for Wide windows with seven bytes of the block before them, the last of them a
-// separator where the window starts at a text: the texts eight
-// at a time where none has more than four bytes (WideGroup), else four at a time, each lane
+// TakeWindowTexts for Wide windows with seven bytes of the block before them, the last of them
+// a separator where the window starts at a text: the texts in groups of WideGroup, each lane
 // loaded by the text's end (EndLanes). Where the window holds no more texts than are wanted
 // (texts, which becomes the number taken) and fewer than half a group are left after its last
 // whole group, they are left to the next window, which starts at the first of them and takes
@@ -298,7 +297,7 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
   static_assert(place == PlaceKept::AtReturn || !TakesGroups<Take>);
   constexpr std::int32_t limit = LimitOfGroups<Take>();
   std::uint64_t ends = found.ends;
-  if (WideGroup(found) == 8) { // texts of four bytes at most
+  if (WideGroup(found) == 8) { // texts of four bytes at most after their leading zeros
     std::uint32_t end[8] = {};
     const auto hand = [&](const EightValues& values, std::uint32_t count) {
       if constexpr (TakesGroups<Take>) {
@@ -421,12 +420,11 @@ template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 inline constexpr std::int32_t ShortestRunByWindows = 8;
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// ReadNumbersByWindows built for processors with AVX2 and the bit instructions (BMI1, BMI2,
-// POPCNT) of the same generation, used where reading::HasWideWindows says so.
-// Windows follow one another for as long as each ends where the next can start, behind a
-// separator. A text at the block's first seven bytes, one that goes on from the last read (the
-// rest of a text longer than 32 bytes), and every text that no window takes are read the exact
-// way.
+// ReadNumbersByWindows for processors with AVX2 and the bit instructions (BMI1, BMI2, POPCNT)
+// of the same generation, used where reading::HasWideWindows says so. Windows follow one
+// another for as long as each ends where the next can start, behind a separator. A text at
+// the block's first seven bytes, one that goes on from the last read (the rest of a text
+// longer than 32 bytes), and every text that no window takes are read the exact way.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
 ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take take) {
