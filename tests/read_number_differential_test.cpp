@@ -577,9 +577,9 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
         end[i] = ends[std::min(first + i, ends.size() - 1)];
       }
       const velk::reading::EightValues any =
-          velk::reading::ConvertShortTextsByEnds<true, 202>(window, end);
+          velk::reading::ConvertTextsByEnds<true, 202>(window, end);
       const velk::reading::EightValues decimal =
-          velk::reading::ConvertShortTextsByEnds<false, 99>(window, end);
+          velk::reading::ConvertTextsByEnds<false, 99>(window, end);
       for (std::size_t i = 0; i < 8 && first + i < ends.size(); ++i) {
         const std::size_t t = first + i;
         const std::string number(reinterpret_cast<const char*>(window) + starts[t],

@@ -484,14 +484,13 @@ struct EightValues {
   return _mm256_andnot_si256(below, bytes);
 }
 
-// The values of eight texts of four bytes at most after their leading zeros of a window at
-// window, decimal or (withLetters) $ hexadecimal too (whose $ then lies in the lane), that end
-// at end[0] to end[7]: ShortEndLanes converted,
-// each lane joining its digits by the factors of its own base; with whether any value lies
-// above limit.
+// ConvertTextsByEnds for eight texts of four bytes at most after their leading zeros, decimal
+// or (withLetters) $ hexadecimal too (whose $ then lies in the lane), that end at end[0] to
+// end[7]: ShortEndLanes converted, each lane joining its digits by the factors of its own
+// base; with whether any value lies above limit.
 template <bool withLetters, std::int32_t limit = INT32_MAX>
-[[gnu::target("avx2")]] inline EightValues ConvertShortTextsByEnds(const std::uint8_t* window,
-                                                                   const std::uint32_t (&end)[8]) {
+[[gnu::target("avx2")]] inline EightValues ConvertTextsByEnds(const std::uint8_t* window,
+                                                              const std::uint32_t (&end)[8]) {
   const __m256i lanes = ShortEndLanes(window, end);
   __m256i values;
   if constexpr (withLetters) {

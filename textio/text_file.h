@@ -281,60 +281,21 @@ TakeWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::
 }
 
 // TakeWindowTexts for Wide windows with seven bytes of the block before them, the last of them
-// a separator where the window starts at a text: the texts in groups of WideGroup, each lane
-// loaded by the text's end (EndLanes). Where the window holds no more texts than are wanted
+// a separator where the window starts at a text: the texts in groups of group (WideGroup), each
+// lane loaded by the text's end (EndLanes). Where the window holds no more texts than are wanted
 // (texts, which becomes the number taken) and fewer than half a group are left after its last
 // whole group, they are left to the next window, which starts at the first of them and takes
 // them in a group; else they are converted as a group of their own. The window's starts of
 // the texts taken are cleared.
-template <bool withLetters, PlaceKept place, typename Take>
+template <std::uint32_t group, bool withLetters, PlaceKept place, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] inline const std::uint8_t*
-TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t& texts,
-                    Take& take) {
-  if (texts == 0) {
-    return window;
-  }
+TakeWideGroups(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t& texts,
+               Take& take) {
   static_assert(place == PlaceKept::AtReturn || !TakesGroups<Take>);
   constexpr std::int32_t limit = LimitOfGroups<Take>();
   std::uint64_t ends = found.ends;
-  if (WideGroup(found) == 8) { // texts of four bytes at most after their leading zeros
-    std::uint32_t end[8] = {};
-    const auto hand = [&](const EightValues& values, std::uint32_t count) {
-      if constexpr (TakesGroups<Take>) {
-        if (values.above == 0) {
-          take(ValueGroup{values.value, count});
-          return;
-        }
-      }
-      for (std::uint32_t i = 0; i < count; ++i) {
-        if constexpr (place == PlaceKept::ForEachNumber) {
-          file.position = static_cast<std::uint32_t>(window + end[i] + 1 - file.buffer);
-        }
-        take(values.value[i], false);
-      }
-    };
-    std::uint32_t t = texts;
-    for (; t >= 8; t -= 8) {
-      for (std::uint32_t& e : end) {
-        e = LowestBit(ends);
-        ends &= ends - 1;
-      }
-      hand(ConvertShortTextsByEnds<withLetters, limit>(window, end), 8);
-    }
-    if (t != 0 && t < 8 / 2 && t != texts && texts == found.texts) { // left to the next window
-      texts -= t;
-    } else if (t != 0) { // the lanes beyond the texts left repeat the last of them
-      for (std::uint32_t i = 0; i < 8; ++i) {
-        end[i] = i < t ? LowestBit(ends) : end[i - 1];
-        ends &= ends - 1;
-      }
-      hand(ConvertShortTextsByEnds<withLetters, limit>(window, end), t);
-    }
-    found.starts &= ~std::uint64_t{0} << (end[7] + 1);
-    return window + end[7] + 1;
-  }
-  std::uint32_t end[4] = {};
-  const auto hand = [&](const FourValues& values, std::uint32_t count) {
+  std::uint32_t end[group] = {};
+  const auto hand = [&](const auto& values, std::uint32_t count) {
     if constexpr (TakesGroups<Take>) {
       if (values.above == 0) {
         take(ValueGroup{values.value, count});
@@ -349,27 +310,38 @@ TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, s
     }
   };
   std::uint32_t t = texts;
-  for (; t >= 4; t -= 4) {
+  for (; t >= group; t -= group) {
     for (std::uint32_t& e : end) {
       e = LowestBit(ends);
       ends &= ends - 1;
     }
-    hand(ConvertTextsByEnds<withLetters, limit>(window, end), 4);
+    hand(ConvertTextsByEnds<withLetters, limit>(window, end), group);
   }
-  if (t != 0 && t < 4 / 2 && t != texts && texts == found.texts) { // left to the next window
+  if (t != 0 && t < group / 2 && t != texts && texts == found.texts) { // left to the next window
     texts -= t;
   } else if (t != 0) { // the lanes beyond the texts left repeat the last of them
-    end[0] = LowestBit(ends);
-    ends &= ends - 1;
-    end[1] = t > 1 ? LowestBit(ends) : end[0];
-    ends &= ends - 1;
-    end[2] = t > 2 ? LowestBit(ends) : end[1];
-    end[3] = end[2];
+    for (std::uint32_t i = 0; i < group; ++i) {
+      end[i] = i < t ? LowestBit(ends) : end[i - 1];
+      ends &= ends - 1;
+    }
     hand(ConvertTextsByEnds<withLetters, limit>(window, end), t);
   }
   // An end has a separator behind it in the window, so the last is below 63.
-  found.starts &= ~std::uint64_t{0} << (end[3] + 1);
-  return window + end[3] + 1;
+  found.starts &= ~std::uint64_t{0} << (end[group - 1] + 1);
+  return window + end[group - 1] + 1;
+}
+
+// TakeWideGroups in the groups of the window's kind.
+template <bool withLetters, PlaceKept place, typename Take>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] inline const std::uint8_t*
+TakeWideWindowTexts(TextFile& file, const std::uint8_t* window, Window& found, std::uint32_t& texts,
+                    Take& take) {
+  if (texts == 0) {
+    return window;
+  }
+  return WideGroup(found) == 8
+             ? TakeWideGroups<8, withLetters, place>(file, window, found, texts, take)
+             : TakeWideGroups<4, withLetters, place>(file, window, found, texts, take);
 }
 #endif
 
