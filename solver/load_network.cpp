@@ -84,7 +84,8 @@ template <typename Watch, typename Enter>
 template <typename Watch>
 [[gnu::noinline]] void Run::ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
   const ArcsFrom arcs(*this, v);
-  ReadArcList<true>(watch, v, count, [arcs](std::size_t to) { arcs.Add(to); });
+  ReadArcList<true>(watch, v, count,
+                    [arcs](std::size_t to) { arcs.Add(static_cast<std::uint32_t>(to)); });
   JoinOwnArcs(v);
 }
 

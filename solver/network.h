@@ -109,13 +109,13 @@ struct Network {
 
 // The arcs from one vertex, each entered into link and into the adjacent of its head, as
 // AddLink does all but adjacent[from]: JoinOwnArcs(from) must follow. The word and bit of
-// `from` are found once for all of them; a head is taken unsigned, as a reader hands it
-// over, so that its word and bit cost no sign.
+// `from` are found once for all of them. A head is taken unsigned and in 32 bits, so that
+// its word, bit and place cost no sign and no second copy of it in 64 bits.
 struct ArcsFrom {
   ArcsFrom(Network& network, Vertex from)
       : links(network.link[from]), adjacent(network.adjacent),
         word(static_cast<std::size_t>(from >> 6)), bit(std::uint64_t{1} << (from & 63)) {}
-  void Add(std::size_t to) const {
+  void Add(std::uint32_t to) const {
     links.word[to >> 6] |= std::uint64_t{1} << (to & 63);
     adjacent[to].word[word] |= bit;
   }
