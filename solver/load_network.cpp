@@ -109,9 +109,17 @@ template <typename Watch> void Run::LoadNetwork(Watch& watch) {
   for (Vertex v = 1; v <= MaxVertex; ++v) {
     capacity[v] = UnlimitedCapacity;
   }
-  for (Vertex v = firstMiddle; v < firstLast; ++v) {
-    capacity[v] = ReadStored(watch, Reading::Capacity, v);
-    CheckFileResult(*this, place::ReadCapacity);
+  // The capacities, each stored by its low 16 bits, are read as one row.
+  Vertex middle = firstMiddle;
+  const auto takeCapacity = [this, &watch, &middle](std::int32_t value, bool mayHaveFailed) {
+    watch.NumberRead(Reading::Capacity, middle, value);
+    capacity[middle++] = static_cast<std::int16_t>(value);
+    if (mayHaveFailed) {
+      CheckFileResult(*this, place::ReadCapacity);
+    }
+  };
+  if (middleCount > 0) {
+    ReadNumbers<Watch::placeKept>(*this, inputFile, middleCount, takeCapacity);
   }
 
   ClearLinks();
