@@ -399,7 +399,10 @@ inline constexpr std::int32_t ShortestRunByWindows = 8;
 // longer than 32 bytes), and every text that no window takes are read the exact way.
 template <PlaceKept place = PlaceKept::AtReturn, typename Take>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void
-ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, Take take) {
+ReadNumbersByWideWindows(Frame& frame, TextFile& file, std::int32_t count, const Take& given) {
+  // The caller builds its take once and hands it over by reference; the loop works on a copy
+  // of its own, which no store of a take can reach.
+  Take take = given;
   const std::uint8_t* next = file.buffer + file.position;
   auto left = static_cast<std::uint32_t>(count); // more than 0
   for (;;) {
