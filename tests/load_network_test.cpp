@@ -115,6 +115,36 @@ TEST_F(LoadNetworkTest, NumbersAreStoredByTheirLow16Bits) {
   EXPECT_EQ(run.sink, 3);
 }
 
+// Twenty capacities are a row long enough for windows: each stored by its low 16 bits at its
+// own vertex, and an invalid one stops the load where it stands, before any arc count.
+TEST_F(LoadNetworkTest, ARowOfCapacitiesWithEveryKindOfWindow) {
+  using velk::reading::WindowKind;
+  std::vector<WindowKind> kinds = {WindowKind::Narrow};
+  if (velk::reading::KindOfWindows() == WindowKind::Wide) {
+    kinds.push_back(WindowKind::Wide);
+  }
+  const std::string row = "1 $1F 007 65537 -3 30000 0 $FFFF 12 13 14 15 16 17 18 19 20 21 22 23";
+  const std::vector<int> stored = {1,  31, 7,  1,  -3, 30000, 0,  -1, 12, 13,
+                                   14, 15, 16, 17, 18, 19,    20, 21, 22, 23};
+  std::string noArcs;
+  for (int v = 0; v < 21; ++v) {
+    noArcs += " 0";
+  }
+  for (const WindowKind kind : kinds) {
+    velk::reading::windowKind = kind;
+    ASSERT_EQ(Load("1 20 0  " + row + noArcs), -1);
+    EXPECT_EQ(Capacities(3, 22), stored);
+    EXPECT_EQ(run.capacity[2], 30000);
+    EXPECT_EQ(run.capacity[23], 30000);
+
+    fake.system.standardOutput.clear();
+    EXPECT_EQ(Load("1 20 0  1 2 3 4 5 6 7 8 9 10 11 12 1x 14 15 16 17 18 19 20" + noArcs),
+              failure::InvalidNumber);
+    EXPECT_EQ(fake.system.standardOutput, ReportLine(106, velk::place::ReadCapacity));
+  }
+  velk::reading::windowKind = WindowKind::Unknown;
+}
+
 TEST_F(LoadNetworkTest, InputBeyondTheTablesIsRefused) {
   const struct {
     const char* input;
