@@ -118,9 +118,7 @@ template <typename Watch> void Run::LoadNetwork(Watch& watch) {
       CheckFileResult(*this, place::ReadCapacity);
     }
   };
-  if (middleCount > 0) {
-    ReadNumbers<Watch::placeKept>(*this, inputFile, middleCount, takeCapacity);
-  }
+  ReadNumbers<Watch::placeKept>(*this, inputFile, middleCount, takeCapacity);
 
   ClearLinks();
   for (Vertex v = 2; v < firstLast; ++v) {
