@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
                                                                       : batch::OwnFileFailed;
   }
   // From here on a closed pipe or a file-size limit fails a write with an error, for the
-  // runs and velk-batch's own output alike, and the interrupt sets the stop of every run.
+  // runs and velk-batch's own output alike, and the interrupt, SIGTERM and SIGHUP set the
+  // stop of every run.
   platform::TakeOverSignals();
+  platform::TakeTerminationAsInterrupt();
   const int status = batch::RunBatch(*options, streams, platform::InterruptFlag());
   platform::GiveBackInterrupt();
   return status;

@@ -13,7 +13,8 @@ WatchedSystem& Watched(void* context) { return *static_cast<WatchedSystem*>(cont
 
 // The run opens nothing but its input: whatever name it binds, the file velk-explain was
 // given is the one opened.
-int Open(void* context, int folder, const char* /*path*/, platform::Opening opening) {
+int Open(void* context, int folder, const char* /*path*/, platform::Opening opening,
+         const int* stop) {
   WatchedSystem& system = Watched(context);
   if (opening != platform::Opening::Input) {
     errno = EACCES; // never reached: velk-explain writes no result
@@ -22,22 +23,23 @@ int Open(void* context, int folder, const char* /*path*/, platform::Opening open
   system.inputHandle = system.inputPath == "-"
                            ? ::dup(STDIN_FILENO)
                            : system.beneath.calls->open(system.beneath.context, folder,
-                                                        system.inputPath.c_str(), opening);
+                                                        system.inputPath.c_str(), opening, stop);
   return system.inputHandle;
 }
 
-ssize_t Read(void* context, int handle, void* bytes, std::size_t count) {
+ssize_t Read(void* context, int handle, void* bytes, std::size_t count, const int* stop) {
   WatchedSystem& system = Watched(context);
-  const ssize_t got = system.beneath.calls->read(system.beneath.context, handle, bytes, count);
+  const ssize_t got =
+      system.beneath.calls->read(system.beneath.context, handle, bytes, count, stop);
   if (got > 0 && handle == system.inputHandle) {
     system.trace.Delivered(static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(got));
   }
   return got;
 }
 
-ssize_t Write(void* context, int handle, const void* bytes, std::size_t count) {
+ssize_t Write(void* context, int handle, const void* bytes, std::size_t count, const int* stop) {
   const WatchedSystem& system = Watched(context);
-  return system.beneath.calls->write(system.beneath.context, handle, bytes, count);
+  return system.beneath.calls->write(system.beneath.context, handle, bytes, count, stop);
 }
 
 int Close(void* context, int handle) {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int InputHandle = 3;
 
-int Open(void* context, int /*folder*/, const char* path, Opening opening) {
+int Open(void* context, int /*folder*/, const char* path, Opening opening, const int* /*stop*/) {
   if (opening != Opening::Input) {
     errno = EACCES;
     return -1;
@@ -23,7 +23,7 @@ int Open(void* context, int /*folder*/, const char* path, Opening opening) {
   return InputHandle;
 }
 
-ssize_t Read(void* context, int /*handle*/, void* bytes, std::size_t count) {
+ssize_t Read(void* context, int /*handle*/, void* bytes, std::size_t count, const int* /*stop*/) {
   auto& input = *static_cast<MemoryInput*>(context);
   const std::size_t n = std::min(count, input.size - input.offset);
   if (n != 0) {
@@ -33,14 +33,15 @@ ssize_t Read(void* context, int /*handle*/, void* bytes, std::size_t count) {
   return static_cast<ssize_t>(n);
 }
 
-ssize_t Write(void* /*context*/, int /*handle*/, const void* /*bytes*/, std::size_t /*count*/) {
+ssize_t Write(void* /*context*/, int /*handle*/, const void* /*bytes*/, std::size_t /*count*/,
+              const int* /*stop*/) {
   errno = EBADF;
   return -1;
 }
 
 int Close(void* /*context*/, int /*handle*/) { return 0; }
 
-int Claim(void* /*context*/, int /*handle*/, const int* /*stop*/) { return 0; }
+int Claim(void* /*context*/, int /*handle*/, const int* /*stop*/) { return LeftAsItIs; }
 
 } // namespace
 

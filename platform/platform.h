@@ -28,15 +28,20 @@ inline constexpr std::int16_t CutShort = -2;
 // The system calls beneath this layer, each handed the context of the system it belongs to.
 // The real ones take no context; velk-explain, the in-memory run and the tests put tables of
 // their own in place of them, per run. A call that fails returns -1 and leaves its error in
-// errno: an errno value, or, in the real table of Windows, the system's own code.
+// errno: an errno value, or, in the real table of Windows, the system's own code. A call that
+// waits (for a FIFO's other end, a device's input, the lock) returns -1 with EINTR soon after
+// *stop becomes nonzero; stop is never null.
 struct SystemCalls {
-  int (*open)(void* context, int folder, const char* path, Opening opening);
-  ssize_t (*read)(void* context, int handle, void* bytes, std::size_t count);
-  ssize_t (*write)(void* context, int handle, const void* bytes, std::size_t count);
+  int (*open)(void* context, int folder, const char* path, Opening opening, const int* stop);
+  ssize_t (*read)(void* context, int handle, void* bytes, std::size_t count, const int* stop);
+  ssize_t (*write)(void* context, int handle, const void* bytes, std::size_t count,
+                   const int* stop);
   int (*close)(void* context, int handle);
-  // Waits for the exclusive lock of an ordinary file opened for writing and empties it;
-  // leaves other kinds of file (a FIFO, a device) as they are. 0, or -1 with errno; EINTR
-  // once *stop is set.
+  // Waits for the exclusive lock of an ordinary file opened for writing and empties it:
+  // Emptied, after which the file holds nothing of its older text; or LeftAsItIs for a file
+  // that is neither locked nor emptied (a FIFO, a device); or -1 with errno, EINTR when *stop
+  // is set before the file is emptied. A file that is empty already holds nothing to keep,
+  // so the stop no longer counts for it once it is locked.
   int (*claim)(void* context, int handle, const int* stop);
   // The failure number of an error that these calls left at the operation, or CutShort;
   // ErrnoNumber for every table whose errors are errno values.
@@ -57,6 +62,10 @@ struct System {
 };
 
 inline constexpr int CurrentFolder = -100; // AT_FDCWD
+
+// What a claim did to the file.
+inline constexpr int LeftAsItIs = 0;
+inline constexpr int Emptied = 1;
 
 // The stop request of a run whose caller gave none: never made.
 inline constexpr int NeverStop = 0;
@@ -87,8 +96,10 @@ inline std::int16_t ErrnoNumber(void* /*context*/, Operation operation, int erro
 std::int16_t OpenExisting(const System& system, const char* name, int& handle);
 // Creates an ordinary file (mode 0666 less the umask), or empties an existing one once it
 // holds the file's exclusive lock, which lasts until the handle is closed: runs that overlap
-// on one file, in one process or several, write it one after the other.
-std::int16_t CreateFile(const System& system, const char* name, int& handle);
+// on one file, in one process or several, write it one after the other. emptied tells
+// whether the file now holds nothing of an older text (false for a FIFO or a device); it is
+// set only when the result is 0.
+std::int16_t CreateFile(const System& system, const char* name, int& handle, bool& emptied);
 // count = 0 with result 0 is the end of the file. Interrupted, without reading, once the
 // stop is requested: so reading stops within one block whatever the bytes are.
 std::int16_t ReadBlock(const System& system, int handle, std::uint8_t* bytes, std::uint32_t size,
@@ -112,7 +123,15 @@ void KeepStandardStreamsOpen();
 // the flag that InterruptFlag returns, which the process's runs take as their stop. A SIGINT
 // ignored at start stays ignored.
 void TakeOverSignals();
-// Puts the handling of SIGINT back that TakeOverSignals found.
+// For a process of one run (velk): SIGTERM and SIGHUP keep their own effect, but one that
+// arrives while the run's result file is empty, from the claim that empties it to its close,
+// is held until the close, so that the file is never left empty.
+void HoldTerminationWhileWriting();
+// For a process of many runs (velk-batch): SIGTERM and SIGHUP, a scheduler's cancel or the
+// end of a terminal, are taken as the user's interrupt. One ignored at start stays ignored.
+void TakeTerminationAsInterrupt();
+// Puts the handling of SIGINT back that TakeOverSignals found, and that of SIGTERM and
+// SIGHUP that TakeTerminationAsInterrupt found.
 void GiveBackInterrupt();
 // Set once the user's interrupt has arrived; never cleared.
 const int* InterruptFlag();

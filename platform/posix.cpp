@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +19,97 @@ static_assert(CurrentFolder == AT_FDCWD);
 
 namespace {
 
-int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening) {
+bool Stopped(const int* stop) { return __atomic_load_n(stop, __ATOMIC_RELAXED) != 0; }
+
+// How long one step of a wait lasts: a stop ends the wait within a step.
+constexpr int WaitStepMilliseconds = 20;
+
+// Waits in steps until the handle has the events (or its other end has gone): 0, or -1 with
+// EINTR once the stop is requested.
+int WaitFor(int handle, short events, const int* stop) {
+  pollfd waiting{handle, events, 0};
+  for (;;) {
+    if (Stopped(stop)) {
+      errno = EINTR;
+      return -1;
+    }
+    const int ready = ::poll(&waiting, 1, WaitStepMilliseconds);
+    if (ready > 0) {
+      return 0;
+    }
+    if (ready < 0 && errno != EINTR) {
+      return -1;
+    }
+  }
+}
+
+// Closes a handle that is of no use after all, keeping the errno of what went wrong.
+int Discard(int handle) {
+  const int error = errno;
+  (void)::close(handle);
+  errno = error;
+  return -1;
+}
+
+// The input is opened without waiting, so that a FIFO that no program writes yet holds no
+// call that a stop cannot end. A blocking open of a FIFO would wait for a writer, and its
+// read for the writer's bytes or its end; here a FIFO that no writer holds waits until one
+// has written, or has come and gone, in steps. The handle stays non-blocking: a read that
+// would wait is a wait in steps too, so the meaning of every FIFO, terminal or device is
+// that of the blocking calls.
+int OpenInput(int folder, const char* path, const int* stop) {
+  const int opened = ::openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) {
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(opened, &status) != 0) {
+    return Discard(opened);
+  }
+  if (!S_ISFIFO(status.st_mode)) {
+    return opened;
+  }
+#ifdef SPLICE_F_NONBLOCK
+  // tee copies from the FIFO without taking anything out of it: it tells a FIFO that a writer
+  // holds (bytes, or EAGAIN) from one that none does (0), where a read would take the bytes.
+  int probe[2];
+  if (::pipe2(probe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return Discard(opened);
+  }
+  const bool writerless = ::tee(opened, probe[1], 1, SPLICE_F_NONBLOCK) == 0;
+  (void)::close(probe[0]);
+  (void)::close(probe[1]);
+  // poll wakes once a writer has written, or has come and gone without a word.
+  return writerless && WaitFor(opened, POLLIN, stop) != 0 ? Discard(opened) : opened;
+#else
+  return opened;
+#endif
+}
+
+// A FIFO opened for writing without waiting fails with ENXIO while no program reads it; it is
+// opened again in steps until one does, as a blocking open would wait. ENXIO of anything
+// else (a device that is not there) is taken by a blocking open, for its own error.
+int OpenOutput(int folder, const char* path, const int* stop) {
   constexpr mode_t OrdinaryFile = 0666;
+  constexpr int Output = O_WRONLY | O_CREAT | O_CLOEXEC;
+  for (;;) {
+    const int opened = ::openat(folder, path, Output | O_NONBLOCK, OrdinaryFile);
+    if (opened >= 0 || errno != ENXIO) {
+      return opened;
+    }
+    struct stat status {};
+    if (::fstatat(folder, path, &status, 0) != 0 || !S_ISFIFO(status.st_mode)) {
+      return ::openat(folder, path, Output, OrdinaryFile);
+    }
+    if (Stopped(stop)) {
+      errno = EINTR;
+      return -1;
+    }
+    (void)::poll(nullptr, 0, WaitStepMilliseconds);
+  }
+}
+
+int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening, const int* stop) {
 #ifdef O_PATH
   constexpr int Search = O_PATH; // search permission is all a folder needs
 #else
@@ -26,33 +117,90 @@ int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening)
 #endif
   switch (opening) {
   case Opening::Input:
-    return ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    return OpenInput(folder, path, stop);
   case Opening::Output:
-    return ::openat(folder, path, O_WRONLY | O_CREAT | O_CLOEXEC, OrdinaryFile);
+    return OpenOutput(folder, path, stop);
   case Opening::Folder:
     break;
   }
   return ::openat(folder, path, Search | O_DIRECTORY | O_CLOEXEC);
 }
-ssize_t SystemRead(void* /*context*/, int handle, void* bytes, std::size_t count) {
-  return ::read(handle, bytes, count);
+
+// The files are non-blocking: a FIFO or a device that has nothing to give, or no room to
+// take, is waited for in steps.
+ssize_t SystemRead(void* /*context*/, int handle, void* bytes, std::size_t count, const int* stop) {
+  for (;;) {
+    const ssize_t got = ::read(handle, bytes, count);
+    if (got >= 0 || errno != EAGAIN) {
+      return got;
+    }
+    if (WaitFor(handle, POLLIN, stop) != 0) {
+      return -1;
+    }
+  }
 }
-ssize_t SystemWrite(void* /*context*/, int handle, const void* bytes, std::size_t count) {
-  return ::write(handle, bytes, count);
+ssize_t SystemWrite(void* /*context*/, int handle, const void* bytes, std::size_t count,
+                    const int* stop) {
+  for (;;) {
+    const ssize_t written = ::write(handle, bytes, count);
+    if (written >= 0 || errno != EAGAIN) {
+      return written;
+    }
+    if (WaitFor(handle, POLLOUT, stop) != 0) {
+      return -1;
+    }
+  }
 }
-int SystemClose(void* /*context*/, int handle) { return ::close(handle); }
+
+// SIGTERM and SIGHUP, held in a process that asked for it (HoldTerminationWhileWriting) from
+// the claim that empties its result file to that file's close.
+sigset_t Termination() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+bool holdTermination = false;
+int heldUntilClosed = -1; // the handle whose close lets them through
+
+void HoldTermination(int handle) {
+  if (holdTermination) {
+    const sigset_t signals = Termination();
+    (void)::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    heldUntilClosed = handle;
+  }
+}
+void LetTerminationThrough() {
+  if (heldUntilClosed >= 0) {
+    heldUntilClosed = -1;
+    const sigset_t signals = Termination();
+    (void)::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  }
+}
+
+int SystemClose(void* /*context*/, int handle) {
+  const int result = ::close(handle);
+  if (handle == heldUntilClosed) {
+    const int error = errno;
+    LetTerminationThrough(); // a signal held meanwhile takes its effect now
+    errno = error;
+  }
+  return result;
+}
 
 // The lock is asked for without blocking, again every millisecond while another open file
 // holds it, so that a stop ends the wait on any thread. It belongs to the open file, not to
 // the process: two runs of one process exclude each other as two processes do. Where the
-// file system has no locks, the file is written without one, as it always was.
+// file system has no locks, the file is written without one, as it always was. Once the stop
+// has been looked at for the last time, the file is emptied: a stop after that is too late.
 int SystemClaim(void* /*context*/, int handle, const int* stop) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) {
     return -1;
   }
   if (!S_ISREG(status.st_mode)) {
-    return 0; // a FIFO or a device is neither locked nor emptied
+    return LeftAsItIs; // a FIFO or a device is neither locked nor emptied
   }
   while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) {
@@ -61,22 +209,52 @@ int SystemClaim(void* /*context*/, int handle, const int* stop) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       return -1;
     }
-    if (stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0) {
+    if (Stopped(stop)) {
       errno = EINTR;
       return -1;
     }
     const timespec pause{0, 1000000};
     (void)::nanosleep(&pause, nullptr);
   }
-  return ::ftruncate(handle, 0);
+  HoldTermination(handle);
+  // The file as the lock found it: another run may have written it while this one waited.
+  const bool holdsText = ::fstat(handle, &status) != 0 || status.st_size != 0;
+  if (holdsText && Stopped(stop)) {
+    LetTerminationThrough();
+    errno = EINTR;
+    return -1;
+  }
+  if (::ftruncate(handle, 0) != 0) {
+    const int error = errno;
+    LetTerminationThrough();
+    errno = error;
+    return -1;
+  }
+  return Emptied;
 }
 
 int interruptFlag = 0;
 struct sigaction previousInterrupt {};
 bool interruptTakenOver = false;
+struct sigaction previousTermination[2]{};
+bool terminationTakenOver[2] = {false, false};
+constexpr int TerminationSignals[2] = {SIGTERM, SIGHUP};
 
 extern "C" void RecordInterrupt(int /*signal*/) {
   __atomic_store_n(&interruptFlag, 1, __ATOMIC_RELAXED);
+}
+
+// Sends signal to RecordInterrupt, unless it was ignored at start; true when it does.
+bool Record(int signal, struct sigaction& previous) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+    return false; // a background job started with it ignored keeps it ignored
+  }
+  struct sigaction recording {};
+  recording.sa_handler = RecordInterrupt;
+  sigemptyset(&recording.sa_mask);
+  recording.sa_flags = 0; // no SA_RESTART: a blocked call returns with EINTR
+  return sigaction(signal, &recording, &previous) == 0;
 }
 
 } // namespace
@@ -106,21 +284,27 @@ void TakeOverSignals() {
   // process ends right after its runs, so these are never put back.
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction current {};
-  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
-    return; // a background job started with the interrupt ignored keeps it ignored
+  interruptTakenOver = Record(SIGINT, previousInterrupt);
+}
+
+void HoldTerminationWhileWriting() { holdTermination = true; }
+
+void TakeTerminationAsInterrupt() {
+  for (int which = 0; which < 2; ++which) {
+    terminationTakenOver[which] = Record(TerminationSignals[which], previousTermination[which]);
   }
-  struct sigaction recording {};
-  recording.sa_handler = RecordInterrupt;
-  sigemptyset(&recording.sa_mask);
-  recording.sa_flags = 0; // no SA_RESTART: a blocked open or read returns with EINTR
-  interruptTakenOver = sigaction(SIGINT, &recording, &previousInterrupt) == 0;
 }
 
 void GiveBackInterrupt() {
   if (interruptTakenOver) {
     (void)sigaction(SIGINT, &previousInterrupt, nullptr);
     interruptTakenOver = false;
+  }
+  for (int which = 0; which < 2; ++which) {
+    if (terminationTakenOver[which]) {
+      (void)sigaction(TerminationSignals[which], &previousTermination[which], nullptr);
+      terminationTakenOver[which] = false;
+    }
   }
 }
 

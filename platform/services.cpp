@@ -35,7 +35,8 @@ std::int16_t Open(const System& system, const char* name, Opening opening, Opera
                   int& handle) {
   int opened = -1;
   const std::int16_t result = Attempt(
-      system, [&] { return system.calls->open(system.context, system.folder, name, opening); },
+      system,
+      [&] { return system.calls->open(system.context, system.folder, name, opening, system.stop); },
       operation, opened);
   if (result == 0) {
     handle = opened;
@@ -49,7 +50,7 @@ std::int16_t OpenExisting(const System& system, const char* name, int& handle) {
   return Open(system, name, Opening::Input, Operation::Open, handle);
 }
 
-std::int16_t CreateFile(const System& system, const char* name, int& handle) {
+std::int16_t CreateFile(const System& system, const char* name, int& handle, bool& emptied) {
   // Not emptied by the open: only the run that holds the lock may empty the file.
   int opened = -1;
   std::int16_t result = Open(system, name, Opening::Output, Operation::Create, opened);
@@ -65,6 +66,7 @@ std::int16_t CreateFile(const System& system, const char* name, int& handle) {
     return result;
   }
   handle = opened;
+  emptied = claimed == Emptied;
   return 0;
 }
 
@@ -76,7 +78,7 @@ std::int16_t ReadBlock(const System& system, int handle, std::uint8_t* bytes, st
   }
   ssize_t got = 0;
   const std::int16_t result = Attempt(
-      system, [&] { return system.calls->read(system.context, handle, bytes, size); },
+      system, [&] { return system.calls->read(system.context, handle, bytes, size, system.stop); },
       Operation::Read, got);
   if (result == 0) {
     count = static_cast<std::uint32_t>(got);
@@ -88,7 +90,8 @@ std::int16_t WriteBlock(const System& system, int handle, const std::uint8_t* by
                         std::uint16_t count) {
   ssize_t written = 0;
   const std::int16_t result = Attempt(
-      system, [&] { return system.calls->write(system.context, handle, bytes, count); },
+      system,
+      [&] { return system.calls->write(system.context, handle, bytes, count, system.stop); },
       Operation::Write, written);
   if (result != 0) {
     return result;

@@ -83,7 +83,8 @@ int OpenInFolder(int folder, wchar_t* name, Opening opening) {
   return result < 0 ? Failed(RtlNtStatusToDosError(result)) : AsInt(opened);
 }
 
-int SystemOpen(void* /*context*/, int folder, const char* name, Opening opening) {
+int SystemOpen(void* /*context*/, int folder, const char* name, Opening opening,
+               const int* /*stop*/) {
   wchar_t wide[LongestPath];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, LongestPath) == 0) {
     return Failed(GetLastError());
@@ -120,7 +121,7 @@ int SystemOpen(void* /*context*/, int folder, const char* name, Opening opening)
 
 std::int16_t WindowsErrorNumber(void* context, Operation operation, int error);
 
-ssize_t SystemRead(void* context, int handle, void* bytes, std::size_t count) {
+ssize_t SystemRead(void* context, int handle, void* bytes, std::size_t count, const int* /*stop*/) {
   DWORD got = 0;
   if (ReadFile(AsHandle(handle), bytes, static_cast<DWORD>(count), &got, nullptr) != 0) {
     return static_cast<ssize_t>(got);
@@ -132,7 +133,8 @@ ssize_t SystemRead(void* context, int handle, void* bytes, std::size_t count) {
   return Failed(code);
 }
 
-ssize_t SystemWrite(void* /*context*/, int handle, const void* bytes, std::size_t count) {
+ssize_t SystemWrite(void* /*context*/, int handle, const void* bytes, std::size_t count,
+                    const int* /*stop*/) {
   DWORD written = 0;
   if (WriteFile(AsHandle(handle), bytes, static_cast<DWORD>(count), &written, nullptr) != 0) {
     return static_cast<ssize_t>(written);
@@ -144,13 +146,15 @@ int SystemClose(void* /*context*/, int handle) {
   return ::CloseHandle(AsHandle(handle)) != 0 ? 0 : Failed(GetLastError());
 }
 
+bool Stopped(const int* stop) { return __atomic_load_n(stop, __ATOMIC_RELAXED) != 0; }
+
 // As on POSIX: the lock is asked for without blocking, again every millisecond while another
 // handle holds it, so that a stop ends the wait on any thread. It belongs to the handle, so
 // two runs of one process exclude each other as two processes do.
 int SystemClaim(void* /*context*/, int handle, const int* stop) {
   const HANDLE file = AsHandle(handle);
   if (GetFileType(file) != FILE_TYPE_DISK) {
-    return 0; // a pipe or a device is neither locked nor emptied
+    return LeftAsItIs; // a pipe or a device is neither locked nor emptied
   }
   for (;;) {
     OVERLAPPED whole{};
@@ -165,16 +169,22 @@ int SystemClaim(void* /*context*/, int handle, const int* stop) {
     if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
       return Failed(code);
     }
-    if (stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0) {
+    if (Stopped(stop)) {
       return Failed(ERROR_OPERATION_ABORTED);
     }
     Sleep(1);
+  }
+  // The file as the lock found it: one that holds a text is kept from a stop that came
+  // before here; after the stop has been looked at for the last time, it is emptied.
+  LARGE_INTEGER size{};
+  if ((GetFileSizeEx(file, &size) == 0 || size.QuadPart != 0) && Stopped(stop)) {
+    return Failed(ERROR_OPERATION_ABORTED);
   }
   LARGE_INTEGER start{};
   if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
     return Failed(GetLastError());
   }
-  return 0;
+  return Emptied;
 }
 
 int interruptFlag = 0;
@@ -284,6 +294,11 @@ void WriteStandardOutput(const char* text, std::uint16_t length) {
 // A closed pipe fails the write with its code; no signal ends the process. A process started
 // with Ctrl-C ignored (a new process group) is never told of it, so it stays ignored.
 void TakeOverSignals() { interruptTakenOver = SetConsoleCtrlHandler(RecordInterrupt, TRUE) != 0; }
+
+// The console's close, a log-off and a shut-down are the system's way to end a process, which
+// gives it a few seconds: the run's short write and close take far less.
+void HoldTerminationWhileWriting() {}
+void TakeTerminationAsInterrupt() {}
 
 void GiveBackInterrupt() {
   if (interruptTakenOver) {

@@ -8,6 +8,7 @@
 int main() {
   platform::KeepStandardStreamsOpen();
   platform::TakeOverSignals();
+  platform::HoldTerminationWhileWriting();
   static velk::Run run; // zero before the run, as every variable of the program starts
   velk::RunProgram(
       run, {&platform::systemCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -190,13 +191,15 @@ struct Gate {
   std::atomic<bool> holdWrite = false; // this run's write waits until the other asks
 };
 
-int GatedOpen(void* /*context*/, int folder, const char* path, platform::Opening opening) {
-  return platform::systemCalls.open(nullptr, folder, path, opening);
+int GatedOpen(void* /*context*/, int folder, const char* path, platform::Opening opening,
+              const int* stop) {
+  return platform::systemCalls.open(nullptr, folder, path, opening, stop);
 }
-ssize_t GatedRead(void* /*context*/, int handle, void* bytes, std::size_t count) {
-  return platform::systemCalls.read(nullptr, handle, bytes, count);
+ssize_t GatedRead(void* /*context*/, int handle, void* bytes, std::size_t count, const int* stop) {
+  return platform::systemCalls.read(nullptr, handle, bytes, count, stop);
 }
-ssize_t GatedWrite(void* context, int handle, const void* bytes, std::size_t count) {
+ssize_t GatedWrite(void* context, int handle, const void* bytes, std::size_t count,
+                   const int* stop) {
   const Gate& gate = *static_cast<Gate*>(context);
   while (gate.holdWrite && !gate.waiting) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -204,7 +207,7 @@ ssize_t GatedWrite(void* context, int handle, const void* bytes, std::size_t cou
   if (gate.holdWrite) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the other one waits
   }
-  return platform::systemCalls.write(nullptr, handle, bytes, count);
+  return platform::systemCalls.write(nullptr, handle, bytes, count, stop);
 }
 int GatedClose(void* /*context*/, int handle) {
   return platform::systemCalls.close(nullptr, handle);
@@ -275,6 +278,110 @@ TEST_F(LibraryTest, AStopEndsTheWaitForTheResultFile) {
   close(holder);
   EXPECT_EQ(outcome.number, 255);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n"); // never emptied
+}
+
+// The system beneath a run whose stop comes at its claim of velk.out: just before the claim
+// looks at it, or just after the claim has emptied the file.
+struct StopAtClaim {
+  bool afterEmptying;
+  int stop = 0;
+};
+
+int StopAtClaimOpen(void* /*context*/, int folder, const char* path, platform::Opening opening,
+                    const int* stop) {
+  return platform::systemCalls.open(nullptr, folder, path, opening, stop);
+}
+ssize_t StopAtClaimRead(void* /*context*/, int handle, void* bytes, std::size_t count,
+                        const int* stop) {
+  return platform::systemCalls.read(nullptr, handle, bytes, count, stop);
+}
+ssize_t StopAtClaimWrite(void* /*context*/, int handle, const void* bytes, std::size_t count,
+                         const int* stop) {
+  return platform::systemCalls.write(nullptr, handle, bytes, count, stop);
+}
+int StopAtClaimClose(void* /*context*/, int handle) {
+  return platform::systemCalls.close(nullptr, handle);
+}
+int StopAtClaimClaim(void* context, int handle, const int* stop) {
+  auto& at = *static_cast<StopAtClaim*>(context);
+  if (!at.afterEmptying) {
+    __atomic_store_n(&at.stop, 1, __ATOMIC_RELAXED);
+  }
+  const int result = platform::systemCalls.claim(nullptr, handle, stop);
+  __atomic_store_n(&at.stop, 1, __ATOMIC_RELAXED);
+  return result;
+}
+const platform::SystemCalls stopAtClaimCalls = {StopAtClaimOpen,  StopAtClaimRead,
+                                                StopAtClaimWrite, StopAtClaimClose,
+                                                StopAtClaimClaim, platform::ErrnoNumber};
+
+// A stop before velk.out is emptied ends the run with the older result; once it is emptied,
+// the stop is too late and the new result is written whole. A velk.out that is empty
+// already, or that the run creates, has nothing to keep: a stop at its claim is too late.
+TEST_F(LibraryTest, AStopNeverLeavesTheResultFileEmpty) {
+  const struct {
+    const char* older; // nullptr: no velk.out
+    bool afterEmptying;
+    int number;
+    const char* result;
+  } rows[] = {
+      {"older\r\n", false, 255, "older\r\n"},
+      {"older\r\n", true, 0, "5\r\n"},
+      {"", false, 0, "5\r\n"},
+      {nullptr, false, 0, "5\r\n"},
+  };
+  for (const auto& row : rows) {
+    const std::string name = std::string(row.older == nullptr ? "none" : row.older) +
+                             (row.afterEmptying ? ", after emptying" : ", before");
+    WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+    fs::remove(dir / "velk.out");
+    if (row.older != nullptr) {
+      WriteFile(dir / "velk.out", row.older);
+    }
+    StopAtClaim at{row.afterEmptying};
+    auto run = std::make_unique<velk::Run>();
+    velk::RunProgramInFolder(*run, {&stopAtClaimCalls, &at, platform::CurrentFolder, &at.stop},
+                             dir.c_str());
+    EXPECT_EQ(run->exitStatus, row.number) << name;
+    EXPECT_STREQ(run->reportLine, "") << name;
+    EXPECT_EQ(ReadFile(dir / "velk.out"), row.result) << name;
+  }
+}
+
+// A stop ends a run that waits for the other end of a FIFO, a velk.in that no program writes
+// or a velk.out that no program reads, as soon after it as a step of the wait; the FIFOs stay
+// as they are.
+TEST_F(LibraryTest, AStopEndsTheWaitForAFifo) {
+  for (const char* fifo : {"velk.in", "velk.out"}) {
+    fs::remove(dir / "velk.in");
+    fs::remove(dir / "velk.out");
+    WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+    fs::remove(dir / fifo);
+    ASSERT_EQ(mkfifo((dir / fifo).c_str(), 0600), 0);
+    int stop = 0;
+    velk::Outcome outcome{};
+    std::atomic<bool> ended = false;
+    std::thread run([&] {
+      outcome = velk::SolveFolder(dir.c_str(), &stop);
+      ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(ended) << fifo << ": the run did not wait";
+    __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
+    for (int tries = 0; tries < 1000 && !ended; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+      ADD_FAILURE() << fifo << ": the run did not end within 10 s of its stop";
+      // Releases the wait: a FIFO opened for reading and writing has both ends.
+      close(open((dir / fifo).c_str(), O_RDWR));
+    }
+    run.join();
+    EXPECT_EQ(outcome.number, 255) << fifo;
+    EXPECT_EQ(outcome.result, 0) << fifo;
+    EXPECT_STREQ(outcome.report, "") << fifo;
+    EXPECT_EQ(fs::status(dir / fifo).type(), fs::file_type::fifo) << fifo;
+  }
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 # is mutable and not one of the process's own: a run's state belongs to the run.
 # Usage: mutable_state.sh PROGRAM
 set -euo pipefail
-# The process's: the interrupt flag and the handling it replaced; the reader's choice of
-# processor build. The tables of system calls are constant (relocated, so nm shows them as
+# The process's: the interrupt flag and the handling it replaced, the termination signals'
+# handling and their hold while a result file is empty; the reader's choice of processor
+# build. The tables of system calls are constant (relocated, so nm shows them as
 # data).
-allowed='^(velk::reading::windowKind|platform::\(anonymous namespace\)::(interruptFlag|previousInterrupt|interruptTakenOver)|platform::(systemCalls|memoryCalls))$'
+allowed='^(velk::reading::windowKind|platform::\(anonymous namespace\)::(interruptFlag|previousInterrupt|interruptTakenOver|previousTermination|terminationTakenOver|holdTermination|heldUntilClosed)|platform::(systemCalls|memoryCalls))$'
 if ! command -v nm >/dev/null; then
   echo "skipped: nm is not installed"
   exit 0

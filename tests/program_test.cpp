@@ -40,6 +40,7 @@ using support::WriteFile;
 struct Outcome {
   int status; // the exit status, or -1 when a signal ended the program
   std::string standardOutput;
+  int signal = 0; // the signal that ended the program, if one did
 };
 
 class ProgramTest : public testing::Test {
@@ -112,6 +113,8 @@ protected:
       waitpid(child, &status, 0);
     } else if (WIFEXITED(status)) {
       outcome.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      outcome.signal = WTERMSIG(status);
     }
     char bytes[256];
     for (ssize_t got; (got = read(output, bytes, sizeof bytes)) > 0;) {
@@ -491,8 +494,7 @@ TEST_F(ProgramTest, InterruptWhileWaitingForTheInput) {
   const struct {
     const char* name;
     bool writerOpen; // the FIFO has a writer, so the program waits in a read, not the open
-    const char* waitsIn;
-  } rows[] = {{"at the open", false, "partner"}, {"in a read", true, "pipe_read"}};
+  } rows[] = {{"at the open", false}, {"in a read", true}};
   for (const auto& row : rows) {
     fs::remove_all(dir / "velk.in");
     ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
@@ -504,7 +506,7 @@ TEST_F(ProgramTest, InterruptWhileWaitingForTheInput) {
       ASSERT_GE(writer, 0);
       ASSERT_EQ(write(writer, "1 1", 3), 3);
     }
-    if (!WaitsIn(child, row.waitsIn)) {
+    if (!WaitsIn(child, "poll")) {
       kill(child, SIGKILL);
       Finish(child, output);
       GTEST_SKIP() << "the kernel does not show where the program waits (" << row.name << ")";
@@ -567,12 +569,44 @@ TEST_F(ProgramTest, InjectedInputOutputErrors) {
   EXPECT_EQ(ReadFile(dir / "velk.out"), "5\r\n"); // written before the close failed
 }
 
+// A stop that comes before velk.out is emptied (at the lock) ends the run with the older
+// result; one that comes as it is emptied is too late: the new result is written whole, and
+// SIGTERM and SIGHUP, held until the close, then take their own effect. The shell sees what
+// it always saw of each.
+TEST_F(ProgramTest, AStopNeverLeavesTheResultFileEmpty) {
+  if (!Found("strace")) {
+    GTEST_SKIP() << "strace is not installed: cannot send a signal at a system call";
+  }
+  const struct {
+    const char* injected;
+    int status; // -1: ended by the signal
+    int signal;
+    const char* result;
+  } rows[] = {
+      {"flock:signal=SIGINT", 255, 0, "older\r\n"},
+      {"ftruncate:signal=SIGINT", 0, 0, "5\r\n"},
+      {"flock:signal=SIGTERM", -1, SIGTERM, "older\r\n"},
+      {"ftruncate:signal=SIGTERM", -1, SIGTERM, "5\r\n"},
+      {"ftruncate:signal=SIGHUP", -1, SIGHUP, "5\r\n"},
+  };
+  for (const auto& row : rows) {
+    WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+    WriteFile(dir / "velk.out", "older\r\n");
+    const Outcome outcome =
+        Run({"strace", "-qqq", "-o", "/dev/null", "-e", std::string("inject=") + row.injected});
+    EXPECT_EQ(outcome.status, row.status) << row.injected;
+    EXPECT_EQ(outcome.signal, row.signal) << row.injected;
+    EXPECT_EQ(outcome.standardOutput, "") << row.injected;
+    EXPECT_EQ(ReadFile(dir / "velk.out"), row.result) << row.injected;
+  }
+}
+
 TEST_F(ProgramTest, InterruptIgnoredAtTheStartStaysIgnored) {
   ASSERT_EQ(mkfifo((dir / "velk.in").c_str(), 0600), 0);
   int output = -1;
   // A background job of a script starts with the interrupt ignored.
   const pid_t child = Start(output, {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
-  if (!WaitsIn(child, "partner")) {
+  if (!WaitsIn(child, "poll")) {
     kill(child, SIGKILL);
     Finish(child, output);
     GTEST_SKIP() << "the kernel does not show where the program waits";

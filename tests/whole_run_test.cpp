@@ -144,8 +144,12 @@ TEST_F(WholeRunTest, EveryCallFailsInTurn) {
       }
       const bool outputSide = n - 1 > inputClose;
       const bool creating = outputSide && call == fake::Call::Open;
-      if (kind.fault.error == EINTR && !kind.fault.interrupt) {
+      // From the claim that empties velk.out to its close the interrupt is not heeded: the
+      // result is written whole all the same.
+      const bool writing = outputSide && !creating;
+      if (kind.fault.error == EINTR && (!kind.fault.interrupt || writing)) {
         EXPECT_EQ(status, 0) << row; // repeated, or a close that is done all the same
+        EXPECT_EQ(output, "") << row;
         EXPECT_EQ(result, "5\r\n") << row;
         continue;
       }

@@ -17,10 +17,9 @@ void BindName(TextFile& file, const char* name) {
 
 namespace {
 
-using OpenService = std::int16_t (*)(const platform::System& system, const char* name, int& handle);
-
-// Empties the buffer and opens the bound file in `state`; a refused open leaves it Closed.
-// A pending failure is not looked at.
+// Empties the buffer and opens the bound file in `state` by open(system, name, handle); a
+// refused open leaves it Closed. A pending failure is not looked at.
+template <typename OpenService>
 void Open(Frame& frame, TextFile& file, FileState state, OpenService open) {
   EmptyBuffer(file);
   file.atEnd = false;
@@ -42,7 +41,17 @@ void OpenExisting(Frame& frame, TextFile& file) {
 }
 
 void CreateForWriting(Frame& frame, TextFile& file) {
-  Open(frame, file, FileState::OpenForWriting, platform::CreateFile);
+  bool emptied = false;
+  Open(frame, file, FileState::OpenForWriting,
+       [&emptied](const platform::System& system, const char* name, int& handle) {
+         return platform::CreateFile(system, name, handle, emptied);
+       });
+  if (emptied) {
+    // The file holds nothing now, until its close: from here on the stop request is not
+    // heeded, so that a stop never leaves it empty. What is left of the run is a write of a
+    // few bytes and the close, which then end it as they would have without the stop.
+    frame.system.stop = &platform::NeverStop;
+  }
 }
 
 void EnterFolder(Frame& frame, const char* path) {

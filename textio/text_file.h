@@ -110,6 +110,9 @@ void CloseFile(Frame& frame, TextFile& file);
 // run.
 void WriteOutBuffer(Frame& frame, TextFile& file);
 
+// Creates the bound file, or empties it once it holds its lock (platform::CreateFile). Once
+// an ordinary file is emptied, the run no longer heeds its stop request: the result is
+// written whole and closed, and the run ends as it would have without the stop.
 void CreateForWriting(Frame& frame, TextFile& file);
 // Puts the decimal text of value, led by blanks up to width. Puts nothing while a failure is
 // pending, like EndLine.

@@ -42,7 +42,8 @@ const Fault* FaultOf(System* current, Call call) {
   return &fault;
 }
 
-int Open(void* context, int /*folder*/, const char* path, platform::Opening opening) {
+int Open(void* context, int /*folder*/, const char* path, platform::Opening opening,
+         const int* /*stop*/) {
   auto* current = static_cast<System*>(context);
   if (FaultOf(current, Call::Open) != nullptr) {
     return -1;
@@ -59,7 +60,7 @@ int Open(void* context, int /*folder*/, const char* path, platform::Opening open
   return FirstHandle + static_cast<int>(current->handles.size()) - 1;
 }
 
-ssize_t Read(void* context, int handle, void* bytes, std::size_t count) {
+ssize_t Read(void* context, int handle, void* bytes, std::size_t count, const int* /*stop*/) {
   auto* current = static_cast<System*>(context);
   if (FaultOf(current, Call::Read) != nullptr) {
     return -1;
@@ -81,7 +82,8 @@ ssize_t Read(void* context, int handle, void* bytes, std::size_t count) {
   return static_cast<ssize_t>(n);
 }
 
-ssize_t Write(void* context, int handle, const void* bytes, std::size_t count) {
+ssize_t Write(void* context, int handle, const void* bytes, std::size_t count,
+              const int* /*stop*/) {
   auto* current = static_cast<System*>(context);
   if (const Fault* fault = FaultOf(current, Call::Write)) {
     if (!fault->shortWrite) {
@@ -129,7 +131,7 @@ int Claim(void* context, int handle, const int* /*stop*/) {
   if (Handle* h = Lookup(current, handle)) {
     current->files[h->name].clear();
   }
-  return 0;
+  return platform::Emptied;
 }
 
 const platform::SystemCalls fakeCalls = {Open, Read, Write, Close, Claim, platform::ErrnoNumber};
