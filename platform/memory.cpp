@@ -25,6 +25,10 @@ int Open(void* context, int /*folder*/, const char* path, Opening opening, const
 
 ssize_t Read(void* context, int /*handle*/, void* bytes, std::size_t count, const int* /*stop*/) {
   auto& input = *static_cast<MemoryInput*>(context);
+  if (input.bytes == nullptr && input.size != 0) {
+    errno = EFAULT; // as a read from a bad address fails
+    return -1;
+  }
   const std::size_t n = std::min(count, input.size - input.offset);
   if (n != 0) {
     std::memcpy(bytes, input.bytes + input.offset, n);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/failure_numbers.h"
@@ -109,12 +111,50 @@ int OpenOutput(int folder, const char* path, const int* stop) {
   }
 }
 
-int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening, const int* stop) {
 #ifdef O_PATH
-  constexpr int Search = O_PATH; // search permission is all a folder needs
+constexpr int Search = O_PATH | O_DIRECTORY | O_CLOEXEC; // search permission is all it needs
 #else
-  constexpr int Search = O_RDONLY;
+constexpr int Search = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
+
+// A folder whose path is longer than the system takes in one call is opened a name at a
+// time, each in the folder before it: its path may be of any length.
+int OpenFolderByNames(int folder, const char* path) {
+  int at = folder;
+  const char* name = path;
+  if (*name == '/') {
+    at = ::open("/", Search);
+  }
+  for (;;) {
+    while (*name == '/') {
+      ++name;
+    }
+    if (at < 0 || *name == '\0') {
+      return at;
+    }
+    const char* end = std::strchr(name, '/');
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(end - name) : std::strlen(name);
+    char part[NAME_MAX + 1];
+    int opened = -1;
+    if (length > NAME_MAX) {
+      errno = ENAMETOOLONG;
+    } else {
+      std::memcpy(part, name, length);
+      part[length] = '\0';
+      opened = ::openat(at, part, Search);
+    }
+    if (at != folder) {
+      const int error = errno;
+      (void)::close(at);
+      errno = error;
+    }
+    at = opened;
+    name += length;
+  }
+}
+
+int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening, const int* stop) {
   switch (opening) {
   case Opening::Input:
     return OpenInput(folder, path, stop);
@@ -123,7 +163,8 @@ int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening,
   case Opening::Folder:
     break;
   }
-  return ::openat(folder, path, Search | O_DIRECTORY | O_CLOEXEC);
+  const int opened = ::openat(folder, path, Search);
+  return opened < 0 && errno == ENAMETOOLONG ? OpenFolderByNames(folder, path) : opened;
 }
 
 // The files are non-blocking: a FIFO or a device that has nothing to give, or no room to

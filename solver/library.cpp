@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/memory.h"
@@ -24,16 +25,19 @@ Outcome OutcomeOf(const Run& run) {
 
 static_assert(sizeof(Outcome::report) == sizeof(Run::reportLine));
 
+Outcome SolveInMemory(Run& run, const void* bytes, std::size_t size, const int* stop) {
+  platform::MemoryInput memory{static_cast<const std::uint8_t*>(bytes), size, 0};
+  RunSolve(run, {&platform::memoryCalls, &memory, platform::CurrentFolder, stop});
+  return OutcomeOf(run);
+}
+
 } // namespace
 
 Solver::Solver() : state(std::make_unique<State>()) {}
 Solver::~Solver() = default;
 
 Outcome Solver::Solve(std::string_view input, const int* stop) {
-  platform::MemoryInput memory{reinterpret_cast<const std::uint8_t*>(input.data()), input.size(),
-                               0};
-  RunSolve(state->run, {&platform::memoryCalls, &memory, platform::CurrentFolder, stop});
-  return OutcomeOf(state->run);
+  return SolveInMemory(state->run, input.data(), input.size(), stop);
 }
 
 Outcome Solver::SolveFolder(const char* folder, const int* stop) {
@@ -51,7 +55,9 @@ Outcome SolveFolder(const char* folder, const int* stop) {
 } // namespace velk
 
 extern "C" velk_outcome velk_solve(const void* data, size_t size, const int* stop) {
-  return velk::Solve(std::string_view(static_cast<const char*>(data), size), stop);
+  // The bytes as they are, no view of them: a NULL data with a nonzero size fails the read.
+  const auto run = std::make_unique<velk::Run>();
+  return velk::SolveInMemory(*run, data, size, stop);
 }
 
 extern "C" velk_outcome velk_solve_folder(const char* folder, const int* stop) {

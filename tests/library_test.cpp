@@ -40,6 +40,11 @@ std::string Example(const std::string& name, const std::string& file) {
   return ReadFile(fs::path(VELK_EXAMPLES) / name / file).value();
 }
 
+// The descriptors this process holds open.
+long Handles() {
+  return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
 std::string ResultLine(const velk::Outcome& outcome) {
   return std::to_string(outcome.result) + "\r\n";
 }
@@ -98,6 +103,11 @@ TEST_F(LibraryTest, FailuresInMemory) {
   EXPECT_EQ(solver.Solve("1 1 1 5 1 2 1 x").number, 106);
   EXPECT_EQ(solver.Solve(Example("backward-step", "velk.in")).result, 600);
   EXPECT_EQ(velk::Solve("").result, 0);
+  // No bytes at all: an empty input when there are none to read, a bad address otherwise.
+  EXPECT_EQ(velk_solve(nullptr, 0, nullptr).number, 0);
+  const velk::Outcome bad = velk_solve(nullptr, 5, nullptr);
+  EXPECT_EQ(bad.number, 14);
+  EXPECT_EQ(bad.report, ReportLine(14, place::ReadCounts));
 }
 
 TEST_F(LibraryTest, FailuresInAFolderKeepTheOlderResult) {
@@ -122,20 +132,56 @@ TEST_F(LibraryTest, FailuresInAFolderKeepTheOlderResult) {
   WriteFile(dir / "velk.out", "older\r\n");
   const velk::Outcome outcome = velk_solve_folder(dir.c_str(), nullptr);
   EXPECT_EQ(outcome.number, 106);
+  EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n");
+  // A run that solved, then could not write its result: the result is 0 all the same.
+  WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
+  fs::remove(dir / "velk.out");
+  fs::create_directory(dir / "velk.out");
+  const velk::Outcome unwritten = velk_solve_folder(dir.c_str(), nullptr);
+  EXPECT_EQ(unwritten.number, 5);
+  EXPECT_EQ(unwritten.report, ReportLine(5, place::CreateOutput));
+  EXPECT_EQ(unwritten.result, 0);
 }
 
-// A folder path far past the 79 characters of a bound name.
+// A folder path far past the 79 characters of a bound name, and past the longest path the
+// system takes in one call: 50 folders of 100 bytes each, made one in the other.
 TEST_F(LibraryTest, FoldersOfAnyPathLength) {
-  fs::path folder = dir;
-  for (int level = 0; level < 12; ++level) {
-    folder /= std::string(60, static_cast<char>('a' + level));
+  std::string folder = dir;
+  int at = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 50; ++level) {
+    const std::string name(100, static_cast<char>('a' + level % 26));
+    ASSERT_EQ(mkdirat(at, name.c_str(), 0700), 0);
+    const int inner = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(at);
+    at = inner;
+    folder += "/" + name;
+    if (level == 11) {
+      WriteFile(fs::path(folder) / "velk.in", Example("dead-end", "velk.in"));
+      const velk::Outcome outcome = velk::SolveFolder(folder.c_str());
+      EXPECT_EQ(outcome.number, 0);
+      EXPECT_EQ(ReadFile(fs::path(folder) / "velk.out"), Example("dead-end", "velk.out"));
+    }
   }
-  fs::create_directories(folder);
-  WriteFile(folder / "velk.in", Example("dead-end", "velk.in"));
+  ASSERT_GT(folder.size(), 5000U);
+  const std::string input = Example("backward-step", "velk.in");
+  const int in = openat(at, "velk.in", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in);
   const velk::Outcome outcome = velk::SolveFolder(folder.c_str());
   EXPECT_EQ(outcome.number, 0);
-  EXPECT_EQ(ReadFile(folder / "velk.out"), Example("dead-end", "velk.out"));
+  EXPECT_EQ(outcome.result, 600);
+  char result[16] = {};
+  const int out = openat(at, "velk.out", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(read(out, result, sizeof result), 5);
+  close(out);
+  EXPECT_STREQ(result, "600\r\n");
+  // A name longer than a folder's name may be fails with the system's number for it.
+  EXPECT_EQ(velk::SolveFolder((folder + "/" + std::string(300, 'x')).c_str()).number, 36);
+  close(at);
+  const fs::path symlinkLoop = dir / "loop";
+  fs::create_directory_symlink("loop", symlinkLoop);
+  EXPECT_EQ(velk::SolveFolder((symlinkLoop / "x").c_str()).number, 40);
 }
 
 TEST_F(LibraryTest, AStopEndsTheRunAsTheInterruptDoes) {
@@ -271,10 +317,12 @@ TEST_F(LibraryTest, AStopEndsTheWaitForTheResultFile) {
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   int stop = 0;
   velk::Outcome outcome{};
+  const auto before = Handles();
   std::thread run([&] { outcome = velk::SolveFolder(dir.c_str(), &stop); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
   run.join();
+  EXPECT_EQ(Handles(), before); // the run's velk.out and folder are closed
   close(holder);
   EXPECT_EQ(outcome.number, 255);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n"); // never emptied

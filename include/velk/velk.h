@@ -19,7 +19,7 @@ extern "C" {
  * that reached the sink, the number velk writes to velk.out. Otherwise number is the failure
  * number, which is velk's exit status (2 no such file, 3 no such folder, 5 access refused,
  * 106 an invalid number, 201 a network the tables cannot hold, 255 stopped, ...; velk(1)
- * lists them all), and report holds the line velk prints for it, such as
+ * lists them all), result is 0, and report holds the line velk prints for it, such as
  * "Runtime error 106 at 0000:0008.\r\n", or is empty where velk prints none (255). */
 typedef struct velk_outcome {
   int32_t result;
@@ -28,15 +28,26 @@ typedef struct velk_outcome {
 } velk_outcome;
 
 /* Solves the network whose velk.in text is the size bytes at data; no file is touched, so
- * only a number (106) or a limit (201) can fail, or the stop (255). stop may be NULL; else
- * the run ends with 255 soon after *stop becomes nonzero (set it with an atomic store, from
- * any thread or a signal handler). */
+ * only a number (106) or a limit (201) can fail, or the stop (255). data may be NULL when
+ * size is 0 (an empty velk.in); a NULL data with a nonzero size fails with 14, a bad address,
+ * at the first read. stop may be NULL; else the run ends with 255 soon after *stop becomes
+ * nonzero (set it with an atomic store, from any thread or a signal handler). */
 velk_outcome velk_solve(const void* data, size_t size, const int* stop);
 
 /* Does what velk started in folder does: reads folder/velk.in and writes folder/velk.out,
- * or keeps an older velk.out on a failure. A folder that does not exist or is not a folder
- * fails with 3, one that cannot be searched with 5. The path is bytes (UTF-8 on Windows) of
- * any length. stop as for velk_solve. */
+ * or keeps an older velk.out on a failure. The path is bytes (UTF-8 on Windows) of any
+ * length. A folder that does not exist or is not a folder fails with 3, one that cannot be
+ * searched with 5, and one that cannot be opened for another reason with that reason's
+ * number: 4 no further file can be opened, and on POSIX 36 a name of the path longer than
+ * its file system allows, 40 a path that loops through symbolic links, or the system's own
+ * errno value.
+ *
+ * stop as for velk_solve, with two differences. A run that waits for the other end of a
+ * FIFO or for a device (a velk.in that no program writes yet, a velk.out that none reads)
+ * ends soon after the stop too, on POSIX; on Windows such a wait does not see the stop. And
+ * once the run has emptied an older velk.out to write its result, it no longer heeds the
+ * stop: the result is written whole and the call returns as it would have without the stop,
+ * so that a stop never leaves velk.out empty. */
 velk_outcome velk_solve_folder(const char* folder, const int* stop);
 
 #ifdef __cplusplus
