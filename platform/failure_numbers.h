@@ -109,8 +109,8 @@ inline constexpr Meaning meanings[] = {
      "number outside 0 to 202"},
     {StackOverflowError, StackOverflowError, System::Every, "the stack would overflow"},
     {BreakExitStatus, BreakExitStatus, System::Every,
-     "interrupted by the user (Ctrl-C, SIGINT): the run stops within one block of input; no "
-     "report line"},
+     "interrupted by the user (Ctrl-C, SIGINT) before velk.out was emptied: the run stops "
+     "within one block of input; no report line"},
     {1, 255, System::Posix, "the system's own error number (errno) of a failure not named above",
      Holds::Others},
     {1, 99, System::Windows, "the system's own code, below 100, of a failure not named above",

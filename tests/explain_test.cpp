@@ -731,9 +731,11 @@ CommandRun RunCommand(const std::vector<std::string>& arguments, const platform:
 // status of its own.
 TEST(ExplainCommandTest, MemoryRunningOutHasItsOwnStatus) {
   static const platform::SystemCalls exhausted = {
-      [](void*, int, const char*, platform::Opening) { return 3; },
-      [](void*, int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); },
-      [](void*, int, const void*, std::size_t count) { return static_cast<ssize_t>(count); },
+      [](void*, int, const char*, platform::Opening, const int*) { return 3; },
+      [](void*, int, void*, std::size_t, const int*) -> ssize_t { throw std::bad_alloc(); },
+      [](void*, int, const void*, std::size_t count, const int*) {
+        return static_cast<ssize_t>(count);
+      },
       [](void*, int) { return 0; },
       [](void*, int, const int*) { return 0; },
       platform::ErrnoNumber,
