@@ -45,6 +45,18 @@ long Handles() {
   return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
 }
 
+// Whether a run on another thread ends within 10 s of its stop, as it must; a failure of the
+// test if not, so that the test can release the run's wait rather than hang.
+bool EndsSoon(const std::atomic<bool>& ended) {
+  for (int tries = 0; tries < 1000 && !ended; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ADD_FAILURE() << "the run did not end within 10 s of its stop";
+  }
+  return ended;
+}
+
 std::string ResultLine(const velk::Outcome& outcome) {
   return std::to_string(outcome.result) + "\r\n";
 }
@@ -312,17 +324,25 @@ TEST_F(LibraryTest, OverlappingRunsOnThreadsEachLeaveAWholeResult) {
 TEST_F(LibraryTest, AStopEndsTheWaitForTheResultFile) {
   WriteFile(dir / "velk.in", Example("chain", "velk.in"));
   WriteFile(dir / "velk.out", "older\r\n");
-  const int holder = open((dir / "velk.out").c_str(), O_WRONLY | O_CLOEXEC);
+  int holder = open((dir / "velk.out").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   int stop = 0;
   velk::Outcome outcome{};
   const auto before = Handles();
-  std::thread run([&] { outcome = velk::SolveFolder(dir.c_str(), &stop); });
+  std::atomic<bool> ended = false;
+  std::thread run([&] {
+    outcome = velk::SolveFolder(dir.c_str(), &stop);
+    ended = true;
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
+  if (!EndsSoon(ended)) {
+    close(holder); // the run then takes the lock and ends
+    holder = -1;
+  }
   run.join();
-  EXPECT_EQ(Handles(), before); // the run's velk.out and folder are closed
+  EXPECT_EQ(Handles(), before - (holder < 0 ? 1 : 0)); // the run's velk.out and folder closed
   close(holder);
   EXPECT_EQ(outcome.number, 255);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n"); // never emptied
@@ -416,11 +436,7 @@ TEST_F(LibraryTest, AStopEndsTheWaitForAFifo) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(ended) << fifo << ": the run did not wait";
     __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
-    for (int tries = 0; tries < 1000 && !ended; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-      ADD_FAILURE() << fifo << ": the run did not end within 10 s of its stop";
+    if (!EndsSoon(ended)) {
       // Releases the wait: a FIFO opened for reading and writing has both ends.
       close(open((dir / fifo).c_str(), O_RDWR));
     }
