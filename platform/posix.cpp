@@ -122,15 +122,15 @@ constexpr int Search = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 int OpenFolderByNames(int folder, const char* path) {
   int at = folder;
   const char* name = path;
-  if (*name == '/') {
-    at = ::open("/", Search);
+  if (*name == '/' && (at = ::open("/", Search)) < 0) {
+    return -1;
   }
   for (;;) {
     while (*name == '/') {
       ++name;
     }
-    if (at < 0 || *name == '\0') {
-      return at;
+    if (*name == '\0') {
+      return at; // not the caller's folder: the path is too long to be slashes alone
     }
     const char* end = std::strchr(name, '/');
     const std::size_t length =
@@ -148,6 +148,9 @@ int OpenFolderByNames(int folder, const char* path) {
       const int error = errno;
       (void)::close(at);
       errno = error;
+    }
+    if (opened < 0) {
+      return -1;
     }
     at = opened;
     name += length;

@@ -180,6 +180,9 @@ TEST_F(LibraryTest, FoldersOfAnyPathLength) {
   const int in = openat(at, "velk.in", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(in);
+  // The path from here, as velk-batch is given it in a list, and the path from the root.
+  const std::string relative = fs::relative(dir).string() + folder.substr(dir.string().size());
+  EXPECT_EQ(velk::SolveFolder(relative.c_str()).result, 600);
   const velk::Outcome outcome = velk::SolveFolder(folder.c_str());
   EXPECT_EQ(outcome.number, 0);
   EXPECT_EQ(outcome.result, 600);
