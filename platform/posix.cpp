@@ -117,30 +117,25 @@ constexpr int Search = O_PATH | O_DIRECTORY | O_CLOEXEC; // search permission is
 constexpr int Search = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-// A folder whose path is longer than the system takes in one call is opened a name at a
-// time, each in the folder before it: its path may be of any length.
-int OpenFolderByNames(int folder, const char* path) {
+// A folder whose path is longer than the system takes in one call is opened a part at a
+// time, each in the folder before it: the longest part that the system takes and that ends
+// at a slash, then the rest, so that the path may be of any length.
+int OpenFolderInParts(int folder, const char* path) {
   int at = folder;
-  const char* name = path;
-  if (*name == '/' && (at = ::open("/", Search)) < 0) {
-    return -1;
-  }
   for (;;) {
-    while (*name == '/') {
-      ++name;
+    std::size_t length = std::strlen(path);
+    char part[PATH_MAX];
+    if (length >= PATH_MAX) {
+      length = PATH_MAX - 1;
+      while (length > 0 && path[length - 1] != '/') {
+        --length;
+      }
     }
-    if (*name == '\0') {
-      return at; // not the caller's folder: the path is too long to be slashes alone
-    }
-    const char* end = std::strchr(name, '/');
-    const std::size_t length =
-        end != nullptr ? static_cast<std::size_t>(end - name) : std::strlen(name);
-    char part[NAME_MAX + 1];
     int opened = -1;
-    if (length > NAME_MAX) {
-      errno = ENAMETOOLONG;
+    if (length == 0) {
+      errno = ENAMETOOLONG; // a name longer than any folder's
     } else {
-      std::memcpy(part, name, length);
+      std::memcpy(part, path, length);
       part[length] = '\0';
       opened = ::openat(at, part, Search);
     }
@@ -149,11 +144,14 @@ int OpenFolderByNames(int folder, const char* path) {
       (void)::close(at);
       errno = error;
     }
-    if (opened < 0) {
-      return -1;
+    path += length;
+    while (*path == '/') {
+      ++path; // the rest is taken in the folder just opened, never from the root
+    }
+    if (opened < 0 || *path == '\0') {
+      return opened;
     }
     at = opened;
-    name += length;
   }
 }
 
@@ -167,7 +165,7 @@ int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening,
     break;
   }
   const int opened = ::openat(folder, path, Search);
-  return opened < 0 && errno == ENAMETOOLONG ? OpenFolderByNames(folder, path) : opened;
+  return opened < 0 && errno == ENAMETOOLONG ? OpenFolderInParts(folder, path) : opened;
 }
 
 // The files are non-blocking: a FIFO or a device that has nothing to give, or no room to
