@@ -7,6 +7,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,42 @@ TEST_F(WindowsFolderTest, FoldersByLongPathsAndMissingOnes) {
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
     RemoveDirectoryW(level->c_str());
   }
+}
+
+// A caller's stop ends a run that waits for the lock of velk.out, which another handle holds,
+// with 255 and the older result.
+TEST_F(WindowsFolderTest, AStopEndsTheWaitForTheResultFile) {
+  std::ofstream(dir / "velk.in", std::ios::binary) << "1 1 1 5 1 2 1 3";
+  std::ofstream(dir / "velk.out", std::ios::binary) << "older\r\n";
+  const HANDLE holder =
+      CreateFileW((dir / "velk.out").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole{};
+  ASSERT_NE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole), 0);
+  int stop = 0;
+  velk::Outcome outcome{};
+  std::atomic<bool> ended = false;
+  std::thread run([&] {
+    outcome = velk::SolveFolder(dir.string().c_str(), &stop);
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(ended) << "the run did not wait for the lock";
+  __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
+  for (int tries = 0; tries < 1000 && !ended; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ADD_FAILURE() << "the run did not end within 10 s of its stop";
+  }
+  CloseHandle(holder); // a run that still waits takes the lock now and ends
+  run.join();
+  EXPECT_EQ(outcome.number, 255);
+  EXPECT_EQ(std::string(outcome.report), "");
+  std::ifstream kept(dir / "velk.out", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "older\r\n");
 }
 
 // The console's Ctrl-C and Ctrl-Break only set the flag; the handler is given back.
