@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -778,6 +779,63 @@ TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
   EXPECT_NE(shown.find("\r1 folders"), std::string::npos)
       << "drawn before the list ended: " << shown;
   EXPECT_NE(shown.find("solved"), std::string::npos) << shown;
+}
+
+// The stops of a scheduler and a terminal as well as the user's, each sent at a random
+// moment (from a fixed seed) of a batch of many folders: every velk.out is then the older
+// result or the folder's whole new one, never empty or cut, and a stop that came while
+// folders were left is 255 with the summary.
+TEST_F(BatchTest, AStopAtAnyMomentLeavesEveryResultWhole) {
+  constexpr int Folders = 1500;
+  const char* const examples[] = {"chain", "dead-end", "backward-step", "arc-into-source"};
+  std::string list;
+  for (int i = 0; i < Folders; ++i) {
+    const fs::path folder = dir / std::to_string(i);
+    fs::create_directories(folder);
+    WriteFile(folder / "velk.in", Example(examples[i % 4]));
+    list += folder.string() + "\n";
+  }
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Child(Batch({"-j", "2"}, list)).Finish(20).status, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - started) +
+                     std::chrono::milliseconds(1);
+  std::mt19937 random(24);
+  int cut = 0; // trials stopped with folders left
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int trial = 0; trial < 10; ++trial) {
+      for (int i = 0; i < Folders; ++i) {
+        WriteFile(dir / std::to_string(i) / "velk.out", "older\r\n");
+      }
+      Child child(Batch({"-j", "2"}, list));
+      // From the first result on, velk-batch has taken the signals over.
+      for (int tries = 0; tries < 5000 && ReadFile(dir / "0" / "velk.out") == "older\r\n";
+           ++tries) {
+        child.Pause(std::chrono::milliseconds(1));
+      }
+      child.Pause(std::chrono::milliseconds(random() % whole.count()));
+      child.Signal(signal);
+      const Outcome outcome = child.Finish(20);
+      const std::string row =
+          "signal " + std::to_string(signal) + ", trial " + std::to_string(trial);
+      int kept = 0;
+      for (int i = 0; i < Folders; ++i) {
+        const std::string result = ReadFile(dir / std::to_string(i) / "velk.out");
+        if (result == "older\r\n") {
+          ++kept;
+        } else {
+          ASSERT_EQ(result, ReadFile(fs::path(VELK_EXAMPLES) / examples[i % 4] / "velk.out"))
+              << row << ", folder " << i;
+        }
+      }
+      if (kept > 0) {
+        ++cut;
+        EXPECT_EQ(outcome.status, 255) << row;
+        EXPECT_NE(outcome.messages.find("not started"), std::string::npos) << row;
+      }
+    }
+  }
+  EXPECT_GT(cut, 0) << "no stop came while folders were left: the trials tell nothing";
 }
 
 } // namespace
