@@ -203,7 +203,7 @@ TEST_F(ProgramTest, GeneratedInputsGiveTheResultsOfTheX86Build) {
       {"parallel-fill", "29898\r\n"},    {"dead-pairs", "30000\r\n"},
       {"chain-behind", "30000\r\n"},     {"dead-end-bottleneck", "30000\r\n"},
       {"shifting-routes", "30000\r\n"},  {"leaf-rim", "195\r\n"},
-      {"nested-dead", "2\r\n"},
+      {"nested-dead", "2\r\n"},          {"unused-dead", "3\r\n"},
   };
   const std::string generate = std::string(VELK_EMULATOR) + " " + VELK_GENERATE;
   // Without a name, the generator lists its inputs, one a line, each name before its shape.
