@@ -9,8 +9,8 @@
 // Programs of the build run as an unprivileged user, who may reach only what others may. The
 // checkout may lie in a folder that such a user may not enter (a clone under `mktemp -d`, or
 // in root's home), and an emulator of a cross build opens the program as that user: such a
-// test runs a copy of the program from a folder of its own that others may enter (the
-// emulator's own files are the system's).
+// test runs a copy of the program from a folder of its own that others may enter. The
+// emulator's own files are the system's, taken where they are.
 namespace support {
 
 // Whether others may search every folder above path and read path itself.
