@@ -262,8 +262,8 @@ TEST(ExplainTest, SaysWhetherATextOf32BytesWasCut) {
   }
 }
 
-// The failing text is quoted byte for byte: a byte that could read as a part of the quote
-// or of an escape (the quote itself, the backslash), a control byte and one beyond ASCII
+// The failing text is quoted byte for byte: a byte that could read as the quote's end or
+// an escape's start (the quote itself, the backslash), a control byte and one beyond ASCII
 // are each shown as an escape of their own.
 TEST(ExplainTest, QuotesTheFailingTextByteForByte) {
   const struct {
