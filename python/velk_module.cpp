@@ -172,6 +172,9 @@ PYBIND11_MODULE(velk, module) {
       [](const py::object& path) {
         const std::string folder =
             py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+        if (folder.find('\0') != std::string::npos) {
+          throw py::value_error("embedded null byte"); // as os.stat and open say it
+        }
         return Run(
             [&](const int* stop) { return ThreadSolver().SolveFolder(folder.c_str(), stop); });
       },
@@ -179,5 +182,6 @@ PYBIND11_MODULE(velk, module) {
       "solve_folder(path) -> int\n\n"
       "Does what velk started in the folder path (str, bytes or os.PathLike) does: reads\n"
       "velk.in there and writes velk.out, or keeps an older velk.out on a failure. Returns\n"
-      "the result; raises velk.Failure with velk's number and report line.");
+      "the result; raises velk.Failure with velk's number and report line. A path that\n"
+      "holds a NUL raises ValueError, as os functions do, and nothing is solved.");
 }

@@ -1,5 +1,6 @@
 """The Python module velk, checked against the built velk run in a folder."""
 
+import errno
 import os
 import pathlib
 import signal
@@ -25,6 +26,22 @@ def run_velk(data):
         return done.returncode, done.stdout, out.read_bytes() if out.exists() else None
 
 
+def open_writer(fifo, seconds=10):
+    """The FIFO opened for writing once a reader has opened it, within seconds; else None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError as error:
+            if error.errno != errno.ENXIO:  # ENXIO: no reader yet
+                raise
+            time.sleep(0.01)
+            continue
+        os.set_blocking(writer, True)
+        return writer
+    return None
+
+
 def examples():
     return sorted(EXAMPLES.glob("*/velk.in"))
 
@@ -37,12 +54,14 @@ class SolveTest(unittest.TestCase):
                 self.assertEqual(velk.solve(path.read_bytes()), expected)
 
     def test_failures_are_velks(self):
-        inputs = [b"1 1 1\n5\n1 x\n", b"$100000000", b"100 100 100", b"1 1 1\n5\n1 203\n",
-                  b"-1 0 0", b"1 1 1 5 1 2 1 " + b"9" * 40]
-        for data in inputs:
+        # An invalid number is 106, a network the tables cannot hold 201.
+        inputs = [(b"1 1 1\n5\n1 x\n", 106), (b"$100000000", 106), (b"100 100 100", 201),
+                  (b"1 1 1\n5\n1 203\n", 201), (b"-1 0 0", 201),
+                  (b"1 1 1 5 1 2 1 " + b"9" * 40, 106)]
+        for data, number in inputs:
             with self.subTest(data=data):
                 status, printed, _ = run_velk(data)
-                self.assertNotEqual(status, 0)
+                self.assertEqual(status, number)
                 with self.assertRaises(velk.Failure) as caught:
                     velk.solve(data)
                 self.assertEqual(caught.exception.number, status)
@@ -100,6 +119,24 @@ class SolveFolderTest(unittest.TestCase):
             self.assertEqual(caught.exception.number, 3)
             self.assertRegex(caught.exception.report, r"^Runtime error 003 at 0000:[0-9A-F]{4}\.$")
 
+    def test_a_path_that_holds_a_nul_is_refused(self):
+        # The path up to the NUL is a folder that velk could solve: nothing is solved there.
+        (self.folder / "f1").mkdir()
+        (self.folder / "f1" / "velk.in").write_bytes(b"1 1 1 5 1 2 1 3")
+        for name in (f"{self.folder}/f1\x00f2", os.fsencode(self.folder) + b"/f1\x00f2",
+                     self.folder / "f1\x00f2", f"{self.folder}/f1\x00"):
+            with self.subTest(repr(name)):
+                with self.assertRaises(ValueError) as expected:
+                    os.stat(name)
+                with self.assertRaises(ValueError) as caught:
+                    velk.solve_folder(name)
+                for raised in (expected, caught):
+                    self.assertIn("embedded null", str(raised.exception))
+                self.assertFalse((self.folder / "f1" / "velk.out").exists())
+        for name in (None, 5, ["f1"]):
+            with self.subTest(repr(name)), self.assertRaises(TypeError):
+                velk.solve_folder(name)
+
     def test_a_name_that_is_not_utf8(self):
         name = self.folder / os.fsdecode(b"\xff\xfe")
         name.mkdir()
@@ -134,10 +171,13 @@ class ThreadsTest(unittest.TestCase):
             fifo = pathlib.Path(folder, "velk.in")
             os.mkfifo(fifo)
             results = []
-            thread = threading.Thread(target=lambda: results.append(velk.solve_folder(folder)))
+            thread = threading.Thread(target=lambda: results.append(velk.solve_folder(folder)),
+                                      daemon=True)
             thread.start()
-            with open(fifo, "wb") as writer:
-                writer.write((EXAMPLES / "dead-end" / "velk.in").read_bytes())
+            writer = open_writer(fifo)
+            self.assertIsNotNone(writer, "the run did not open velk.in within 10 s")
+            os.write(writer, (EXAMPLES / "dead-end" / "velk.in").read_bytes())
+            os.close(writer)
             thread.join(20)
             self.assertFalse(thread.is_alive())
             self.assertEqual(results, [12])
@@ -166,7 +206,78 @@ except KeyboardInterrupt:
 """
 
 
+# The host's own way with the interrupt: ignored (a background job of a script), or a
+# handler that raises nothing.
+HOST_HANDLER = r"""
+import os, signal, sys, velk
+folder, host = sys.argv[1:]
+if host == "ignored":
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+else:
+    signal.signal(signal.SIGINT, lambda *_: print("handled", flush=True))
+before = signal.getsignal(signal.SIGINT)
+print("waiting", flush=True)
+try:
+    print(velk.solve_folder(folder))
+except velk.Failure as failure:
+    print(failure.number, repr(failure.report), failure)
+print("same handler" if signal.getsignal(signal.SIGINT) is before else "other handler")
+if host == "ignored":
+    os.kill(os.getpid(), signal.SIGINT)
+    print("still ignored")
+"""
+
+
+def interrupt_taken(pid, seconds=10):
+    """Whether SIGINT, sent to the process pid, is no longer pending there within seconds:
+    taken by a handler, or dropped as ignored."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        status = pathlib.Path(f"/proc/{pid}/status").read_text()
+        pending = [int(line.split()[1], 16) for line in status.splitlines()
+                   if line.startswith(("SigPnd:", "ShdPnd:"))]
+        if not any(mask & 1 << (signal.SIGINT - 1) for mask in pending):
+            return True
+        time.sleep(0.01)
+    return False
+
+
 class InterruptTest(unittest.TestCase):
+    def test_the_hosts_own_way_with_the_interrupt(self):
+        # The interrupt comes while the run waits in a read of velk.in, a FIFO; the input is
+        # written once the interrupt is taken.
+        rows = [("ignored", ["12", "same handler", "still ignored"], b"12\r\n"),
+                ("handler", ["handled", "255 '' stopped (255)", "same handler"], b"older\r\n")]
+        data = (EXAMPLES / "dead-end" / "velk.in").read_bytes()
+        for host, expected, result in rows:
+            with self.subTest(host), tempfile.TemporaryDirectory() as folder:
+                fifo = pathlib.Path(folder, "velk.in")
+                os.mkfifo(fifo)
+                pathlib.Path(folder, "velk.out").write_bytes(b"older\r\n")
+                with subprocess.Popen([sys.executable, "-c", HOST_HANDLER, folder, host],
+                                      stdout=subprocess.PIPE, text=True) as child:
+                    try:
+                        self.assertEqual(child.stdout.readline(), "waiting\n")
+                        writer = open_writer(fifo)
+                        self.assertIsNotNone(writer, "the run did not open velk.in within 10 s")
+                        try:
+                            child.send_signal(signal.SIGINT)
+                            self.assertTrue(interrupt_taken(child.pid),
+                                            "the interrupt still pending after 10 s")
+                            os.write(writer, data)
+                        except BrokenPipeError:
+                            pass  # the run has ended
+                        finally:
+                            os.close(writer)
+                        try:
+                            printed, _ = child.communicate(timeout=20)
+                        except subprocess.TimeoutExpired:
+                            self.fail("the call did not end within 20 s of its input")
+                    finally:
+                        child.kill()
+                self.assertEqual(printed.splitlines(), expected)
+                self.assertEqual(pathlib.Path(folder, "velk.out").read_bytes(), result)
+
     def test_ctrl_c_stops_the_run_and_raises_keyboard_interrupt(self):
         for sender in ("parent", "thread"):
             with self.subTest(sender), tempfile.TemporaryDirectory() as folder:

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "batch/names.h"
 
 #include "tests/support/files.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -531,6 +533,12 @@ TEST_F(BatchTest, FoldersThatMayNotBeSearchedOrWrittenAsAnUnprivilegedUser) {
     GTEST_SKIP()
         << "setpriv is not installed or this is not root: cannot run as an unprivileged user";
   }
+  if (const std::string why = support::EmulatorOutOfReach(VELK_EMULATOR); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string velkCopy = support::CopyForOthers(VELK_PROGRAM, dir / "programs");
+  const std::string batchCopy = support::CopyForOthers(VELK_BATCH_PROGRAM, dir / "programs");
+  ASSERT_FALSE(velkCopy.empty() || batchCopy.empty()) << "the programs cannot be copied";
   const std::vector<Case> cases = {
       {"unreadable input",
        [](const fs::path& f) {
@@ -567,7 +575,7 @@ TEST_F(BatchTest, FoldersThatMayNotBeSearchedOrWrittenAsAnUnprivilegedUser) {
   std::set<std::string> expected;
   for (const Case& each : cases) {
     Start start;
-    start.words = AsNobody(Program(VELK_PROGRAM));
+    start.words = AsNobody(Program(velkCopy.c_str()));
     start.folder = byVelk / each.name;
     const Outcome velk = RunProgram(start);
     if (velk.status != 0) {
@@ -582,6 +590,7 @@ TEST_F(BatchTest, FoldersThatMayNotBeSearchedOrWrittenAsAnUnprivilegedUser) {
 
   Start start = Batch({"-j", "2"}, "unreadable input\nfolder not writable\nresult not writable\n"
                                    "solvable\nlocked\n");
+  std::replace(start.words.begin(), start.words.end(), std::string(VELK_BATCH_PROGRAM), batchCopy);
   start.words = AsNobody(start.words);
   start.folder = byBatch;
   const Outcome batch = RunProgram(start);

@@ -364,7 +364,7 @@ TEST(ExplainOutputTest, ThePageHoldsEverythingItNeeds) {
     inputs.push_back(Example(name));
   }
   for (const std::string& input : inputs) {
-    const std::string page = Page(Explained(input), "<b>&amp</b>.in");
+    const std::string page = Page(Explained(input), "<b>&amp\"</b>.in");
     const std::string name = input.substr(0, 40);
     EXPECT_EQ(page.find("<!DOCTYPE html>\n<html lang=\"en\">"), 0U) << name;
     for (const char* outside : {"src=", "<link", "@import", "https:", "@font-face"}) {
@@ -376,11 +376,15 @@ TEST(ExplainOutputTest, ThePageHoldsEverythingItNeeds) {
     // The input's bytes cannot end the account's script element early.
     EXPECT_EQ(Count(page, "<script"), 2U) << name;
     EXPECT_EQ(Count(page, "</script>"), 2U) << name;
-    EXPECT_EQ(page.find("<b>&amp</b>"), std::string::npos) << name;
-    EXPECT_NE(page.find("<title>velk-explain: &lt;b&gt;&amp;amp&lt;/b&gt;.in</title>"),
+    EXPECT_EQ(page.find("<b>&amp\"</b>"), std::string::npos) << name;
+    EXPECT_NE(page.find("<title>velk-explain: &lt;b&gt;&amp;amp&quot;&lt;/b&gt;.in</title>"),
               std::string::npos)
         << name;
   }
+  // The quotes around a failing text are markup's bytes too, in the page's texts.
+  const std::string page = WithoutScripts(Page(Explained("1 1 x\"y")));
+  EXPECT_NE(page.find("&quot;x\\x22y&quot; is no whole number"), std::string::npos) << page;
+  EXPECT_EQ(page.find("\"x\\x22y\""), std::string::npos) << page;
 }
 
 TEST(ExplainOutputTest, ThePageShowsTheSummaryStateAndPassesWithoutItsScript) {

@@ -237,16 +237,16 @@ TEST(ExplainTest, LocatesFailuresFarIntoTheInput) {
   }
 }
 
-// A text of 32 bytes is too long; only where its bytes go on is it cut.
+// A text of 32 bytes is too long, one of 31 is not; only where its bytes go on is it cut.
 TEST(ExplainTest, SaysWhetherATextOf32BytesWasCut) {
   const struct {
     std::string digits;
     std::string behind;
+    bool tooLong;
     bool cut;
-  } rows[] = {{std::string(33, '1'), "", true},
-              {std::string(32, '1'), " 1", false},
-              {std::string(32, '1'), "", false},
-              {std::string(32, '1'), "\x1A", false}};
+  } rows[] = {{std::string(33, '1'), "", true, true},   {std::string(32, '1'), " 1", true, false},
+              {std::string(32, '1'), "", true, false},  {std::string(32, '1'), "\x1A", true, false},
+              {std::string(31, '9'), "", false, false}, {std::string(31, '9'), " 1", false, false}};
   for (const auto& row : rows) {
     const std::string name =
         std::to_string(row.digits.size()) + " digits, cut: " + (row.cut ? "yes" : "no");
@@ -256,9 +256,30 @@ TEST(ExplainTest, SaysWhetherATextOf32BytesWasCut) {
         << name;
     EXPECT_EQ(runs.account.failure->line, 2U) << name;
     const std::string meaning = explain::MeaningOf(runs.account);
-    EXPECT_NE(meaning.find("is too long"), std::string::npos) << meaning;
+    EXPECT_EQ(meaning.find("is too long") != std::string::npos, row.tooLong) << meaning;
     EXPECT_EQ(meaning.find("go on") != std::string::npos, row.cut) << meaning;
     EXPECT_NE(meaning.find("outside the 32-bit range"), std::string::npos) << meaning;
+  }
+}
+
+// The failing text is quoted byte for byte: a byte that could read as the quote's end or
+// an escape's start (the quote itself, the backslash), a control byte and one beyond ASCII
+// are each shown as an escape of their own.
+TEST(ExplainTest, QuotesTheFailingTextByteForByte) {
+  const struct {
+    std::string text;
+    std::string quoted;
+  } rows[] = {
+      {"12a\\bc", "\"12a\\x5Cbc\""},  {"1\"2", "\"1\\x222\""}, {"$1x\x7F", "\"$1x\\x7F\""},
+      {"\xC3\xA9", "\"\\xC3\\xA9\""}, {"-x~", "\"-x~\""},
+  };
+  for (const auto& row : rows) {
+    const BothRuns runs = RunBoth("1 1 " + row.text + " 1");
+    ASSERT_EQ(runs.status, 106) << row.quoted;
+    ASSERT_TRUE(runs.account.failure && runs.account.failure->at) << row.quoted;
+    EXPECT_EQ(explain::TextOf(runs.account, *runs.account.failure->at), row.text) << row.quoted;
+    const std::string meaning = explain::MeaningOf(runs.account);
+    EXPECT_EQ(meaning.rfind(row.quoted + " ", 0), 0U) << meaning;
   }
 }
 

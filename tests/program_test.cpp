@@ -25,6 +25,7 @@
 #include "solver/places.h"
 #include "tests/support/files.h"
 #include "tests/support/hard_inputs.h"
+#include "tests/support/other_user.h"
 #include "tests/support/plain_search.h"
 #include "tests/support/report_line.h"
 
@@ -65,7 +66,7 @@ protected:
     for (std::string word; emulator >> word;) {
       words.push_back(word);
     }
-    words.emplace_back(VELK_PROGRAM);
+    words.push_back(program);
     const pid_t child = fork();
     if (child == 0) {
       if (where == Output::Full) {
@@ -158,10 +159,19 @@ protected:
     return false;
   }
 
-  // Lets an unprivileged user into the folder; false when the system cannot run as one.
-  bool OpenToNobody() {
+  // Lets an unprivileged user into the folder, and runs the program from a copy in it that
+  // the user may reach; why the system cannot run the program as one, or "".
+  std::string OpenToNobody() {
     fs::permissions(dir, fs::perms::all);
-    return Found("setpriv") && geteuid() == 0;
+    if (!Found("setpriv") || geteuid() != 0) {
+      return "setpriv is not installed or this is not root: cannot run as an unprivileged user";
+    }
+    const std::string outOfReach = support::EmulatorOutOfReach(VELK_EMULATOR);
+    if (!outOfReach.empty()) {
+      return outOfReach;
+    }
+    program = support::CopyForOthers(VELK_PROGRAM, dir / "program");
+    return program.empty() ? "the program cannot be copied into the folder" : "";
   }
 
   static bool Found(const char* command) {
@@ -169,6 +179,7 @@ protected:
   }
 
   fs::path dir;
+  std::string program = VELK_PROGRAM; // the program that Start runs
 };
 
 TEST_F(ProgramTest, SolvesEveryExample) {
@@ -206,7 +217,7 @@ TEST_F(ProgramTest, GeneratedInputsGiveTheResultsOfTheX86Build) {
       {"parallel-fill", "29898\r\n"},    {"dead-pairs", "30000\r\n"},
       {"chain-behind", "30000\r\n"},     {"dead-end-bottleneck", "30000\r\n"},
       {"shifting-routes", "30000\r\n"},  {"leaf-rim", "195\r\n"},
-      {"nested-dead", "2\r\n"},
+      {"nested-dead", "2\r\n"},          {"unused-dead", "3\r\n"},
   };
   const std::string generate = std::string(VELK_EMULATOR) + " " + VELK_GENERATE;
   // Without a name, the generator lists its inputs, one a line, each name before its shape.
@@ -476,8 +487,8 @@ TEST_F(ProgramTest, ResultFileThatCannotBeWritten) {
 }
 
 TEST_F(ProgramTest, ReadOnlyResultFileAsAnUnprivilegedUser) {
-  if (!OpenToNobody()) {
-    GTEST_SKIP() << "setpriv is not installed: cannot run as an unprivileged user";
+  if (const std::string why = OpenToNobody(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   WriteFile(dir / "velk.in", "0 0 0");
   WriteFile(dir / "velk.out", "kept\r\n");
@@ -523,9 +534,8 @@ TEST_F(ProgramTest, InterruptWhileWaitingForTheInput) {
 }
 
 TEST_F(ProgramTest, UnreadableInputAndUnwritableFolderAsAnUnprivilegedUser) {
-  if (!OpenToNobody()) {
-    GTEST_SKIP()
-        << "setpriv is not installed or this is not root: cannot run as an unprivileged user";
+  if (const std::string why = OpenToNobody(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   WriteFile(dir / "velk.in", "0 0 0");
   fs::permissions(dir / "velk.in", fs::perms::none);

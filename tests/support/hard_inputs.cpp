@@ -275,6 +275,45 @@ Numbers NestedDeadComponents() {
   return numbers;
 }
 
+// The first vertex leads to 3 vertices a of capacity 1, each leading to 16 dead components
+// of its own (a vertex p and three leaves under it) and then to a last vertex of its own. A
+// pass enters the components of one a and fills it; the next pass goes on from the first
+// vertex to the next a, and no pass enters those components again: what is remembered of
+// them is never used.
+Numbers UnusedDeadComponents() {
+  const int fans = 3;
+  const int components = 16;
+  const int fanSize = 1 + 4 * components;
+  const int middle = fans * fanSize;
+  Numbers numbers{1, middle, fans};
+  for (int fan = 0; fan < fans; ++fan) {
+    numbers.push_back(1);
+    numbers.insert(numbers.end(), fanSize - 1, 30000);
+  }
+  Numbers fromFirst;
+  for (int fan = 0; fan < fans; ++fan) {
+    fromFirst.push_back(2 + fan * fanSize);
+  }
+  AddArcList(numbers, fromFirst);
+  for (int fan = 0; fan < fans; ++fan) {
+    const int a = 2 + fan * fanSize;
+    Numbers fromA;
+    for (int c = 0; c < components; ++c) {
+      fromA.push_back(a + 1 + 4 * c);
+    }
+    fromA.push_back(2 + middle + fan); // its last vertex
+    AddArcList(numbers, fromA);
+    for (int c = 0; c < components; ++c) {
+      const int p = a + 1 + 4 * c;
+      AddArcList(numbers, {p + 1, p + 2, p + 3});
+      for (int leaf = 0; leaf < 3; ++leaf) {
+        AddArcList(numbers, {});
+      }
+    }
+  }
+  return numbers;
+}
+
 } // namespace
 
 const std::vector<HardInput> hardInputs = {
@@ -302,6 +341,8 @@ const std::vector<HardInput> trapInputs = {
     {"leaf-rim", "195 routes of 1 to v, whose leaves are refused once y is off the route", LeafRim},
     {"nested-dead", "98 dead components nested 98 deep, remembered in one pass",
      NestedDeadComponents},
+    {"unused-dead", "3 vertices of 1, each with 16 dead components that no later pass enters",
+     UnusedDeadComponents},
 };
 
 std::string InputText(const std::vector<long long>& numbers) {
