@@ -804,11 +804,6 @@ TEST_F(BatchTest, AStopAtAnyMomentLeavesEveryResultWhole) {
     WriteFile(folder / "velk.in", Example(examples[i % 4]));
     list += folder.string() + "\n";
   }
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(Child(Batch({"-j", "2"}, list)).Finish(20).status, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - started) +
-                     std::chrono::milliseconds(1);
   std::mt19937 random(24);
   int cut = 0; // trials stopped with folders left
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -817,12 +812,13 @@ TEST_F(BatchTest, AStopAtAnyMomentLeavesEveryResultWhole) {
         WriteFile(dir / std::to_string(i) / "velk.out", "older\r\n");
       }
       Child child(Batch({"-j", "2"}, list));
-      // From the first result on, velk-batch has taken the signals over.
-      for (int tries = 0; tries < 5000 && ReadFile(dir / "0" / "velk.out") == "older\r\n";
+      // The moment: once a random folder of the first half has its result (the folders are
+      // taken in the order of the list), whatever the machine's load.
+      const std::string moment = std::to_string(random() % (Folders / 2));
+      for (int tries = 0; tries < 5000 && ReadFile(dir / moment / "velk.out") == "older\r\n";
            ++tries) {
         child.Pause(std::chrono::milliseconds(1));
       }
-      child.Pause(std::chrono::milliseconds(random() % whole.count()));
       child.Signal(signal);
       const Outcome outcome = child.Finish(20);
       const std::string row =
