@@ -419,16 +419,33 @@ TEST_F(LibraryTest, AStopNeverLeavesTheResultFileEmpty) {
   }
 }
 
-// A stop ends a run that waits for the other end of a FIFO, a velk.in that no program writes
-// or a velk.out that no program reads, as soon after it as a step of the wait; the FIFOs stay
-// as they are.
-TEST_F(LibraryTest, AStopEndsTheWaitForAFifo) {
-  for (const char* fifo : {"velk.in", "velk.out"}) {
+// A stop ends a run that waits for the other end of a FIFO (a velk.in that no program
+// writes, a velk.out that no program reads) or for a terminal that nobody types at, as soon
+// after it as a step of the wait; the files stay as they are.
+TEST_F(LibraryTest, AStopEndsTheWaitForAFifoOrATerminal) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string device = ptsname(terminal);
+  const struct {
+    const char* name;
+    const char* file;
+    bool typed; // the terminal, else a FIFO
+  } rows[] = {{"a FIFO as velk.in", "velk.in", false},
+              {"a FIFO as velk.out", "velk.out", false},
+              {"a terminal as velk.in", "velk.in", true}};
+  for (const auto& row : rows) {
+    const bool typed = row.typed;
     fs::remove(dir / "velk.in");
     fs::remove(dir / "velk.out");
     WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
-    fs::remove(dir / fifo);
-    ASSERT_EQ(mkfifo((dir / fifo).c_str(), 0600), 0);
+    fs::remove(dir / row.file);
+    if (typed) {
+      fs::create_symlink(device, dir / row.file);
+    } else {
+      ASSERT_EQ(mkfifo((dir / row.file).c_str(), 0600), 0);
+    }
     int stop = 0;
     velk::Outcome outcome{};
     std::atomic<bool> ended = false;
@@ -437,18 +454,31 @@ TEST_F(LibraryTest, AStopEndsTheWaitForAFifo) {
       ended = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(ended) << fifo << ": the run did not wait";
+    EXPECT_FALSE(ended) << row.name << ": the run did not wait";
     __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
+    int release = -1;
     if (!EndsSoon(ended)) {
-      // Releases the wait: a FIFO opened for reading and writing has both ends.
-      close(open((dir / fifo).c_str(), O_RDWR));
+      // Releases the wait: an input and its end, or a reader that stays till the run is over.
+      if (typed) {
+        (void)write(terminal, "0\n\x04", 3);
+      } else if (std::string(row.file) == "velk.in") {
+        release = open((dir / row.file).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        (void)write(release, "0", 1);
+        close(release);
+      } else {
+        release = open((dir / row.file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      }
     }
     run.join();
-    EXPECT_EQ(outcome.number, 255) << fifo;
-    EXPECT_EQ(outcome.result, 0) << fifo;
-    EXPECT_STREQ(outcome.report, "") << fifo;
-    EXPECT_EQ(fs::status(dir / fifo).type(), fs::file_type::fifo) << fifo;
+    close(release);
+    EXPECT_EQ(outcome.number, 255) << row.name;
+    EXPECT_EQ(outcome.result, 0) << row.name;
+    EXPECT_STREQ(outcome.report, "") << row.name;
+    if (!typed) {
+      EXPECT_EQ(fs::status(dir / row.file).type(), fs::file_type::fifo) << row.name;
+    }
   }
+  close(terminal);
 }
 
 } // namespace
