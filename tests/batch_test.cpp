@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -57,7 +59,37 @@ struct Start {
   int output = -1;                 // a descriptor for standard output, else a pipe
   int messages = -1;               // a descriptor for standard error, else a pipe
   int input = -1;                  // a descriptor for standard input, instead of list
+  std::map<std::string, std::optional<std::string>> environment; // changed: set, or unset
+  bool ignoreInterrupt = false;                                  // started with SIGINT ignored
+  std::optional<rlim_t> addressSpace, stack;                     // limits in bytes
 };
+
+extern "C" char** environ;
+
+// The environment of the test with the start's changes, made before the fork: the child of
+// a process with threads may not allocate.
+std::vector<std::string> Environment(const Start& start) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (start.environment.count(text.substr(0, text.find('='))) == 0) {
+      variables.push_back(text);
+    }
+  }
+  for (const auto& [name, value] : start.environment) {
+    if (value) {
+      variables.push_back(name + "=" + *value);
+    }
+  }
+  return variables;
+}
+
+void Limit(int resource, std::optional<rlim_t> bytes) {
+  if (bytes) {
+    const rlimit limit{*bytes, *bytes};
+    (void)setrlimit(resource, &limit);
+  }
+}
 
 class Child {
 public:
@@ -68,6 +100,18 @@ public:
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    std::vector<std::string> words = start.words;
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = Environment(start);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+      envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
       if (start.input >= 0) {
@@ -85,13 +129,12 @@ public:
       if (chdir(start.folder.c_str()) != 0) {
         _exit(126);
       }
-      std::vector<char*> argv;
-      std::vector<std::string> words = start.words;
-      for (std::string& word : words) {
-        argv.push_back(word.data());
+      if (start.ignoreInterrupt) {
+        signal(SIGINT, SIG_IGN);
       }
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
+      Limit(RLIMIT_AS, start.addressSpace);
+      Limit(RLIMIT_STACK, start.stack);
+      execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(in[0]);
@@ -778,6 +821,137 @@ TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
   EXPECT_NE(shown.find("\r1 folders"), std::string::npos)
       << "drawn before the list ended: " << shown;
   EXPECT_NE(shown.find("solved"), std::string::npos) << shown;
+}
+
+// Folders that do not exist, under long names: each fails with 3 and a long line, so that a
+// few thousand of them fill any pipe.
+std::string MissingFolders(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    list += std::string(200, 'm') + std::to_string(i) + "\n";
+  }
+  return list;
+}
+
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// At the interrupt, an output that nobody reads is given up a few seconds later, and the
+// summary says what was lost.
+TEST_F(BatchTest, InterruptGivesUpAnOutputThatNobodyTakes) {
+  const fs::path fifo = dir / "lines.jsonl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "a --jsonl FIFO nobody reads" : "standard output nobody reads");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never read
+    ASSERT_GE(reader, 0);
+    Start start = Batch({"-j", "2"}, MissingFolders(3000));
+    if (json) {
+      start.words.insert(start.words.end(), {"--jsonl", fifo.string()});
+    } else {
+      start.output = ends[1];
+    }
+    start.folder = dir;
+    Child child(start);
+    child.Pause(std::chrono::milliseconds(1000));
+    child.Signal(SIGINT);
+    const auto stopped = std::chrono::steady_clock::now();
+    const Outcome outcome = child.Finish(20);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    close(ends[0]);
+    close(ends[1]);
+    close(reader);
+    EXPECT_EQ(outcome.status, 255) << outcome.messages;
+    EXPECT_GE(seconds, 2.5) << "given up only after a few seconds without a reader";
+    const std::string name = json ? fifo.string() : std::string("standard output");
+    EXPECT_NE(outcome.messages.find("velk-batch: " + name +
+                                    " could not be written: nothing taken for 3 s after the stop"),
+              std::string::npos)
+        << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not written"), 0) << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not started"), 0) << outcome.messages;
+  }
+}
+
+TEST_F(BatchTest, InterruptWhileTheJsonFileWaitsForAReader) {
+  const fs::path fifo = dir / "lines.jsonl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  Start start = Batch({"--jsonl", fifo.string(), "a"});
+  start.folder = dir;
+  Child child(start);
+  child.Pause(std::chrono::milliseconds(500)); // waiting in the open of the FIFO
+  child.Signal(SIGINT);
+  const Outcome outcome = child.Finish(20);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  EXPECT_EQ(outcome.messages.find("could not be created"), std::string::npos) << outcome.messages;
+  EXPECT_FALSE(fs::exists(dir / "a" / "velk.out"));
+}
+
+// A reader that takes the output late but steadily gets every line, the interrupt arriving
+// while velk-batch waits in a write that has written nothing yet: the pipe is full before
+// velk-batch starts, and the reader begins only after the interrupt.
+TEST_F(BatchTest, InterruptLosesNoLineThatALateReaderTakes) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const int room = fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(room, 0);
+  const std::string filler(static_cast<std::size_t>(room), 'f');
+  ASSERT_EQ(write(ends[1], filler.data(), filler.size()), room);
+  Start start = Batch({"-j", "2"}, MissingFolders(3000));
+  start.folder = dir;
+  start.output = ends[1];
+  Child child(start);
+  close(ends[1]);
+  child.Pause(std::chrono::milliseconds(1000));
+  child.Signal(SIGINT);
+  child.Pause(std::chrono::milliseconds(500)); // the threads woken while no byte could go
+  std::string taken;
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<char> bytes(65536);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{ends[0], POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) {
+        continue;
+      }
+      const ssize_t got = read(ends[0], bytes.data(), bytes.size());
+      if (got <= 0) {
+        break;
+      }
+      taken.append(bytes.data(), static_cast<std::size_t>(got));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const Outcome outcome = child.Finish(20);
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  EXPECT_EQ(outcome.messages.find("could not be written"), std::string::npos) << outcome.messages;
+  EXPECT_GT(SummaryCount(outcome.messages, "not started"), 0) << "stopped while writing";
+  ASSERT_EQ(taken.substr(0, filler.size()), filler);
+  EXPECT_EQ(static_cast<long long>(LineCount(taken)), SummaryCount(outcome.messages, "failed"))
+      << outcome.messages;
+  EXPECT_EQ(SummaryCount(outcome.messages, "not written"), -1) << outcome.messages;
+}
+
+TEST_F(BatchTest, JsonFileIsEmptiedFirst) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  WriteFile(dir / "lines.jsonl", std::string(1000, 'x') + "\n");
+  Start start = Batch({"--jsonl", "lines.jsonl", "a"});
+  start.folder = dir;
+  const Outcome outcome = RunProgram(start);
+  EXPECT_EQ(outcome.status, 0) << outcome.messages;
+  std::string result = ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out");
+  result.erase(result.find('\r'));
+  EXPECT_EQ(ReadFile(dir / "lines.jsonl"),
+            R"({"folder":"a","status":"solved","result":)" + result + "}\n");
 }
 
 } // namespace
