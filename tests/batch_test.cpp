@@ -112,6 +112,8 @@ public:
       envp.push_back(variable.data());
     }
     envp.push_back(nullptr);
+    // A list that the program no longer reads fails the write, and does not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     pid = fork();
     if (pid == 0) {
       if (start.input >= 0) {
@@ -129,6 +131,7 @@ public:
       if (chdir(start.folder.c_str()) != 0) {
         _exit(126);
       }
+      signal(SIGPIPE, SIG_DFL);
       if (start.ignoreInterrupt) {
         signal(SIGINT, SIG_IGN);
       }
@@ -202,12 +205,12 @@ private:
           continue;
         }
         if (ready.fd == input) {
-          const ssize_t written =
-              write(input, pending.data(), std::min<std::size_t>(pending.size(), 65536));
+          const ssize_t written = write(input, pending.data() + sent,
+                                        std::min<std::size_t>(pending.size() - sent, 65536));
           if (written > 0) {
-            pending.erase(0, static_cast<std::size_t>(written));
+            sent += static_cast<std::size_t>(written);
           }
-          if (written <= 0 || pending.empty()) {
+          if (written <= 0 || sent == pending.size()) {
             CloseInput();
           }
           continue;
@@ -230,6 +233,7 @@ private:
   int output = -1;
   int messages = -1;
   std::string pending;
+  std::size_t sent = 0; // of pending
   Outcome outcome;
 };
 
@@ -800,6 +804,7 @@ TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
   start.folder = dir;
   start.input = ends[0];
   start.messages = device;
+  start.environment["TERM"] = "xterm";
   Child child(start);
   close(ends[0]);
   close(device);
@@ -952,6 +957,220 @@ TEST_F(BatchTest, JsonFileIsEmptiedFirst) {
   result.erase(result.find('\r'));
   EXPECT_EQ(ReadFile(dir / "lines.jsonl"),
             R"({"folder":"a","status":"solved","result":)" + result + "}\n");
+}
+
+// A folder whose velk.in or velk.out is the --jsonl file itself: a run there would read the
+// JSON lines or write over them. Named on the command line, it is refused before anything
+// is emptied or solved; from the list, as it is taken.
+TEST_F(BatchTest, FolderThatHoldsTheJsonFileIsNotSolved) {
+  const std::string input = Example("chain");
+  const struct {
+    const char* name;
+    const char* jsonl;
+    bool listed;
+    bool linked; // velk.out is a link to the --jsonl file, which does not exist yet
+  } rows[] = {
+      {"input named", "a/velk.in", false, false},    {"result named", "a/velk.out", false, false},
+      {"result linked", "lines.jsonl", false, true}, {"input listed", "a/velk.in", true, false},
+      {"result listed", "a/velk.out", true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir / "a");
+    fs::remove(dir / "lines.jsonl");
+    fs::create_directories(dir / "a");
+    WriteFile(dir / "a" / "velk.in", input);
+    if (row.linked) {
+      fs::create_symlink("../lines.jsonl", dir / "a" / "velk.out");
+    } else {
+      WriteFile(dir / "a" / "velk.out", "older\r\n");
+    }
+    fs::create_directories(dir / "b");
+    fs::remove(dir / "b" / "velk.out");
+    WriteFile(dir / "b" / "velk.in", input);
+    Start start = row.listed ? Batch({"-j", "1", "--jsonl", row.jsonl}, "a\nb\n")
+                             : Batch({"-j", "1", "--jsonl", row.jsonl, "b", "a"});
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    const std::string leaf =
+        std::string(row.jsonl).find("velk.in") != std::string::npos ? "velk.in" : "velk.out";
+    EXPECT_NE(outcome.messages.find("velk-batch: a/" + leaf + " is the file of --jsonl " +
+                                    row.jsonl + ", not solved\n"),
+              std::string::npos)
+        << outcome.messages;
+    const std::string json = ReadFile(dir / row.jsonl);
+    EXPECT_EQ(json.find("\"folder\":\"a\""), std::string::npos) << json;
+    if (row.listed) {
+      // The file of --jsonl is emptied as it is opened; no run writes it as its own.
+      EXPECT_EQ(json, "") << "a is taken first, and nothing after it";
+      EXPECT_EQ(SummaryCount(outcome.messages, "not started"), 2) << outcome.messages;
+    } else {
+      EXPECT_EQ(outcome.output, "");
+      EXPECT_FALSE(fs::exists(dir / "b" / "velk.out")) << "checked before the first is solved";
+      EXPECT_EQ(ReadFile(dir / "a" / "velk.in"), input);
+      EXPECT_EQ(ReadFile(dir / "a" / "velk.out"), row.linked ? "" : "older\r\n");
+    }
+  }
+}
+
+// A line of the list is at most 65536 bytes long: a longer one is refused at once, and
+// velk-batch keeps no more of it than that, however long it is.
+TEST_F(BatchTest, ListLineLongerThanTheLimitNamesNoFolder) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  const std::string longest(65536, 'x');
+  const std::string tooLong(65537, 'y');
+  for (const bool nul : {false, true}) {
+    const char end = nul ? '\0' : '\n';
+    fs::remove(dir / "a" / "velk.out");
+    Start start = Batch({"--jsonl", "-"}, longest + end + tooLong + end + "a" + end);
+    if (nul) {
+      start.words.push_back("-0");
+    }
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("velk-batch: a line of the list is longer than 65536 bytes, "
+                                    "not solved: " +
+                                    std::string(64, 'y') + "...\n"),
+              std::string::npos)
+        << outcome.messages.substr(0, 300);
+    EXPECT_EQ(SummaryCount(outcome.messages, "folders"), 2) << "the longest line names one";
+    EXPECT_NE(outcome.output.find("{\"folder\":\"" + longest + "\""), std::string::npos);
+    EXPECT_NE(outcome.output.find("{\"folder\":\"a\",\"status\":\"solved\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "a" / "velk.out"));
+  }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's velk-batch cannot run in a small address space";
+#else
+  // A line far longer than velk-batch's whole address space.
+  Start start = Batch({"-j", "1"}, std::string(160 << 20, 'z') + "\na\n");
+  start.folder = dir;
+  start.addressSpace = 96 << 20;
+  fs::remove(dir / "a" / "velk.out");
+  const Outcome outcome = RunProgram(start);
+  EXPECT_EQ(outcome.status, 3) << outcome.messages.substr(0, 300);
+  EXPECT_EQ(SummaryCount(outcome.messages, "solved"), 1) << outcome.messages.substr(0, 300);
+#endif
+}
+
+// velk-batch with fewer threads than it asked for: those it could start solve the folders;
+// with none, it ends with 3.
+TEST_F(BatchTest, CarriesOnWithTheThreadsItCouldStart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's velk-batch cannot run in a small address space";
+#else
+  for (const std::string name : {"a", "b", "c"}) {
+    fs::create_directories(dir / name);
+    WriteFile(dir / name / "velk.in", Example("chain"));
+  }
+  const struct {
+    const char* name;
+    std::optional<std::string> list; // else the folders are named on the command line
+    rlim_t stack;                    // of each thread
+    int status;
+    const char* message;
+  } rows[] = {
+      {"some threads, folders named", std::nullopt, 8 << 20, 0, "worker threads started, no more"},
+      {"some threads, a list", "a\nb\nc\n", 8 << 20, 0, "worker threads started, no more"},
+      {"no thread, folders named", std::nullopt, rlim_t{1} << 30, 3,
+       "no worker thread could be started"},
+      {"no thread, a list", "a\nb\nc\n", rlim_t{1} << 30, 3, "the list cannot be read: no thread"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string name : {"a", "b", "c"}) {
+      fs::remove(dir / name / "velk.out");
+    }
+    Start start = Batch({"-j", "1024"}, row.list);
+    if (!row.list) {
+      start.words.insert(start.words.end(), {"a", "b", "c"});
+    }
+    start.folder = dir;
+    start.addressSpace = 200 << 20;
+    start.stack = row.stack;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, row.status) << outcome.messages;
+    EXPECT_NE(outcome.messages.find(row.message), std::string::npos) << outcome.messages;
+    EXPECT_EQ(SummaryCount(outcome.messages, "solved"), row.status == 0 ? 3 : 0);
+    EXPECT_EQ(fs::exists(dir / "b" / "velk.out"), row.status == 0);
+  }
+#endif
+}
+
+// What a terminal's program wrote to it, once the program has ended.
+std::string Shown(int terminal) {
+  std::string shown;
+  char bytes[4096];
+  for (pollfd ready{terminal, POLLIN, 0}; poll(&ready, 1, 200) > 0;) {
+    const ssize_t got = read(terminal, bytes, sizeof bytes);
+    if (got <= 0) {
+      break;
+    }
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  return shown;
+}
+
+// Standard output and standard error on one terminal, the list coming in two parts: the
+// progress line, drawn after the first, is cleared before each failure line and message of
+// the second and drawn again after it; where TERM says the terminal cannot redraw a line,
+// there is none.
+TEST_F(BatchTest, OtherLinesClearTheProgressLine) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  const std::string clear = "\r\x1b[K";
+  const std::vector<std::string> lines = {
+      "bad1\tRuntime error 003 at 0000:", "bad2\tRuntime error 003 at 0000:",
+      "velk-batch: a line of the list holds a NUL byte"};
+  for (const std::optional<std::string>& term :
+       {std::optional<std::string>("xterm"), std::optional<std::string>("dumb"),
+        std::optional<std::string>()}) {
+    SCOPED_TRACE(term.value_or("TERM unset"));
+    fs::remove(dir / "a" / "velk.out");
+    termios raw{};
+    cfmakeraw(&raw); // the bytes as written, no CR before a LF
+    int terminal = -1;
+    int device = -1;
+    ASSERT_EQ(openpty(&terminal, &device, nullptr, &raw, nullptr), 0);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    Start start = Batch({});
+    start.folder = dir;
+    start.input = ends[0];
+    start.output = device;
+    start.messages = device;
+    start.environment["TERM"] = term;
+    Child child(start);
+    close(ends[0]);
+    close(device);
+    ASSERT_EQ(write(ends[1], "a\n", 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // no pipe of the child's to serve
+    const std::string later("bad1\nbad2\nx\0y\n", 14);
+    ASSERT_EQ(write(ends[1], later.data(), later.size()), static_cast<ssize_t>(later.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    close(ends[1]);
+    const Outcome outcome = child.Finish(20);
+    EXPECT_EQ(outcome.status, 3);
+    const std::string shown = Shown(terminal);
+    close(terminal);
+    EXPECT_NE(shown.find("solved"), std::string::npos) << shown;
+    for (const std::string& line : lines) {
+      const std::size_t at = shown.find(line);
+      ASSERT_NE(at, std::string::npos) << line << " in " << shown;
+      const std::size_t end = shown.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << shown;
+      if (term == "xterm") {
+        ASSERT_GE(at, clear.size()) << shown;
+        EXPECT_EQ(shown.substr(at - clear.size(), clear.size()), clear) << line << " in " << shown;
+        EXPECT_EQ(shown.substr(end + 1, 2), "\r1")
+            << "drawn again after " << line << " in " << shown;
+      } else {
+        EXPECT_EQ(shown.find_first_of("\r\x1b"), std::string::npos) << shown;
+      }
+    }
+  }
 }
 
 } // namespace
