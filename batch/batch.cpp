@@ -5,13 +5,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -110,7 +109,7 @@ private:
   void ReadList();
   void TakeLine(std::string& name, std::vector<std::string>& kept);
   void Append(std::string& name, std::string_view bytes);
-  void Work(std::size_t worker);
+  void Work(std::size_t worker, velk::Solver& solver);
   void Record(std::string_view folder, const velk::Outcome& outcome, Tally& tally,
               std::string& line);
   bool OutputFailed() const {
@@ -362,14 +361,13 @@ void Batch::Record(std::string_view folder, const velk::Outcome& outcome, Tally&
   }
 }
 
-void Batch::Work(std::size_t worker) {
+void Batch::Work(std::size_t worker, velk::Solver& solver) {
   system::SeparateFileTable();
   const system::Wakeable self;
   {
     const std::lock_guard lock(wakeMutex);
     working[worker] = &self;
   }
-  velk::Solver solver;
   std::string line;
   std::string folder;
   for (;;) {
@@ -525,23 +523,27 @@ void Batch::ReportOutput(const std::optional<Output>& output, const std::string&
 // The reader, when there is a list, and as many of the workers as the system lets start.
 // False, with the reason said, when it lets none start, or not the reader.
 bool Batch::StartThreads(std::thread& reader, std::vector<std::thread>& workers) {
-  // A thread that the system cannot give throws std::system_error.
+  // A thread that the system cannot give throws std::system_error; a worker's solver is made
+  // before its thread, so that a worker that starts has the memory it needs (or
+  // std::bad_alloc is thrown here).
   try {
     if (options.folders.empty()) {
       reader = std::thread([this] { ReadList(); });
     } else {
       EndList();
     }
-  } catch (const std::system_error& error) {
+  } catch (const std::exception& error) {
     Message(std::string("velk-batch: the list cannot be read: no thread: ") + error.what() + "\n");
     return false;
   }
   workers.reserve(threadCount);
   try {
     for (; started < threadCount; ++started) {
-      workers.emplace_back([this, worker = started] { Work(worker); });
+      auto solver = std::make_unique<velk::Solver>();
+      workers.emplace_back(
+          [this, worker = started, own = std::move(solver)] { Work(worker, *own); });
     }
-  } catch (const std::system_error& error) {
+  } catch (const std::exception& error) {
     Message(started == 0
                 ? std::string("velk-batch: no worker thread could be started: ") + error.what() +
                       "\n"

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ struct Start {
   int input = -1;                  // a descriptor for standard input, instead of list
   std::map<std::string, std::optional<std::string>> environment; // changed: set, or unset
   bool ignoreInterrupt = false;                                  // started with SIGINT ignored
-  std::optional<rlim_t> addressSpace, stack;                     // limits in bytes
+  std::optional<rlim_t> addressSpace, stack, fileSize;           // limits in bytes
 };
 
 extern "C" char** environ;
@@ -137,6 +138,7 @@ public:
       }
       Limit(RLIMIT_AS, start.addressSpace);
       Limit(RLIMIT_STACK, start.stack);
+      Limit(RLIMIT_FSIZE, start.fileSize);
       execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
@@ -662,16 +664,22 @@ TEST_F(BatchTest, InterruptEndsTheFoldersInProgressAndStartsNoOther) {
     WriteFile(folder / "velk.in", Example("chain"));
     list += folder.string() + "\n";
   }
-  Child child(Batch({"-j", std::to_string(Waiting)}, list));
+  const fs::path json = dir / "lines.jsonl";
+  Child child(Batch({"-j", std::to_string(Waiting), "--jsonl", json.string()}, list));
   child.Pause(std::chrono::milliseconds(500)); // the list read, the waiting folders opened
   child.Signal(SIGINT);
   const Outcome outcome = child.Finish(20);
   EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  const std::string lines = ReadFile(json);
   for (int i = 0; i < Waiting; ++i) {
     const fs::path folder = dir / ("waiting " + std::to_string(i));
     EXPECT_EQ(ReadFile(folder / "velk.out"), "older\r\n") << "the older result is kept";
     EXPECT_NE(outcome.output.find(folder.string() + "\tInterrupted (255).\n"), std::string::npos)
         << outcome.output;
+    EXPECT_NE(lines.find("{\"folder\":\"" + folder.string() +
+                         "\",\"status\":\"failed\",\"failure\":255,\"report\":\"\"}\n"),
+              std::string::npos)
+        << lines;
   }
   for (int i = 0; i < 40; ++i) {
     EXPECT_FALSE(fs::exists(dir / ("later " + std::to_string(i)) / "velk.out"))
@@ -1170,6 +1178,91 @@ TEST_F(BatchTest, OtherLinesClearTheProgressLine) {
         EXPECT_EQ(shown.find_first_of("\r\x1b"), std::string::npos) << shown;
       }
     }
+  }
+}
+
+// A run that waits for the lock of a velk.out that another program holds ends at the
+// interrupt, the older result kept.
+TEST_F(BatchTest, InterruptEndsTheWaitForALockedResult) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  WriteFile(dir / "a" / "velk.out", "older\r\n");
+  const int holder = open((dir / "a" / "velk.out").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  Start start = Batch({"a"});
+  start.folder = dir;
+  Child child(start);
+  child.Pause(std::chrono::milliseconds(500));
+  child.Signal(SIGINT);
+  const Outcome outcome = child.Finish(20);
+  close(holder);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  EXPECT_EQ(outcome.output, "a\tInterrupted (255).\n");
+  EXPECT_EQ(ReadFile(dir / "a" / "velk.out"), "older\r\n");
+}
+
+// Started with SIGINT ignored, velk-batch keeps waiting for a FIFO through the interrupt, and
+// solves the folder once its velk.in is written.
+TEST_F(BatchTest, IgnoredInterruptStaysIgnored) {
+  fs::create_directories(dir / "a");
+  const fs::path fifo = dir / "a" / "velk.in";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Start start = Batch({"a"});
+  start.folder = dir;
+  start.ignoreInterrupt = true;
+  Child child(start);
+  child.Pause(std::chrono::milliseconds(500));
+  child.Signal(SIGINT);
+  child.Pause(std::chrono::milliseconds(500));
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << "velk-batch still waits for a writer";
+  const std::string input = Example("chain");
+  ASSERT_EQ(write(writer, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(writer);
+  const Outcome outcome = child.Finish(20);
+  EXPECT_EQ(outcome.status, 0) << outcome.messages;
+  EXPECT_EQ(ReadFile(dir / "a" / "velk.out"),
+            ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out"));
+}
+
+// A closed pipe and a file-size limit fail a write with an error, never end velk-batch by a
+// signal: its own output fails with 3, a run's velk.out with 101.
+TEST_F(BatchTest, ClosedPipeAndFileSizeLimitAreFailuresOfTheWrite) {
+  fs::create_directories(dir / "bad");
+  WriteFile(dir / "bad" / "velk.in", "x");
+  {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    Start start = Batch({"bad"});
+    start.folder = dir;
+    start.output = ends[1];
+    const Outcome outcome = RunProgram(start);
+    close(ends[1]);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("standard output could not be written: " +
+                                    std::string(std::strerror(EPIPE))),
+              std::string::npos)
+        << outcome.messages;
+  }
+  {
+    fs::create_directories(dir / "good");
+    WriteFile(dir / "good" / "velk.in", Example("chain"));
+    const int lines = open((dir / "lines").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(lines, 0);
+    Start start = Batch({"good"});
+    start.folder = dir;
+    start.output = lines;
+    start.fileSize = 1; // velk.out's 3 bytes and the failure line do not fit
+    const Outcome outcome = RunProgram(start);
+    close(lines);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_EQ(SummaryCount(outcome.messages, "  failure 101"), 1) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("standard output could not be written: " +
+                                    std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << outcome.messages;
   }
 }
 
