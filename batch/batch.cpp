@@ -560,7 +560,7 @@ int Batch::Run() {
   for (const std::string& folder : options.folders) {
     Keep(folder, kept);
   }
-  // A JSON file that a named folder holds is halt before it is emptied, and once more as
+  // A JSON file that a named folder holds is refused before it is emptied, and once more as
   // the file opened, which a link may have named.
   if (system::FileIdentity json{};
       options.jsonl && *options.jsonl != "-" && system::IdentityOf(*options.jsonl, json)) {
