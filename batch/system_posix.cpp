@@ -30,9 +30,10 @@ bool Stopped(const int* stop) {
   return stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0;
 }
 
-// Whether the handle takes bytes before the deadline. A pipe, a FIFO or a terminal that poll
-// finds writable takes PIPE_BUF bytes without waiting; what poll cannot tell (an error, a
-// hang-up), the write itself reports.
+// Whether the handle takes bytes before the deadline. A pipe or a FIFO that poll finds
+// writable takes PIPE_BUF bytes without waiting; a write that waits all the same (on a
+// terminal) is cut short by the stop's wake of its thread. What poll cannot tell (an error,
+// a hang-up), the write itself reports.
 bool WritableBefore(int handle, Clock::time_point deadline) {
   for (;;) {
     const long long left =

@@ -1023,7 +1023,7 @@ TEST_F(BatchTest, FolderThatHoldsTheJsonFileIsNotSolved) {
 }
 
 // A line of the list is at most 65536 bytes long: a longer one is refused at once, and
-// velk-batch keeps no more of it than that, however long it is.
+// velk-batch keeps no more of it than that, however long it is (below).
 TEST_F(BatchTest, ListLineLongerThanTheLimitNamesNoFolder) {
   fs::create_directories(dir / "a");
   WriteFile(dir / "a" / "velk.in", Example("chain"));
@@ -1049,10 +1049,14 @@ TEST_F(BatchTest, ListLineLongerThanTheLimitNamesNoFolder) {
     EXPECT_NE(outcome.output.find("{\"folder\":\"a\",\"status\":\"solved\""), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "a" / "velk.out"));
   }
+}
+
+TEST_F(BatchTest, ListLineFarLongerThanTheAddressSpaceNamesNoFolder) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's velk-batch cannot run in a small address space";
 #else
-  // A line far longer than velk-batch's whole address space.
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
   Start start = Batch({"-j", "1"}, std::string(160 << 20, 'z') + "\na\n");
   start.folder = dir;
   start.addressSpace = 96 << 20;
