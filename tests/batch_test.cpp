@@ -1270,4 +1270,28 @@ TEST_F(BatchTest, ClosedPipeAndFileSizeLimitAreFailuresOfTheWrite) {
   }
 }
 
+// Once an output fails, no further folder starts: the summary counts those not started.
+TEST_F(BatchTest, OutputThatFailsStartsNoFurtherFolder) {
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--jsonl /dev/full" : "standard output on /dev/full");
+    Start start = Batch({"-j", "1"}, MissingFolders(3000));
+    if (json) {
+      start.words.insert(start.words.end(), {"--jsonl", "/dev/full"});
+    } else {
+      start.output = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    if (!json) {
+      close(start.output);
+    }
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find(" could not be written: " + std::string(std::strerror(ENOSPC))),
+              std::string::npos)
+        << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not started"), 0) << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not written"), 0) << outcome.messages;
+  }
+}
+
 } // namespace
