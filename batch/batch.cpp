@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto Tick = std::chrono::milliseconds(200); // progress redraws, stop checks
 constexpr std::size_t ListBlock = 65536;
-constexpr int NoHandle = -1; // neither a descriptor nor a handle of a file
+constexpr std::size_t LongestLine = 65536; // of the list; a longer line names no folder
+constexpr std::size_t LineShown = 64;      // of a line too long, in its message
+constexpr int NoHandle = -1;               // neither a descriptor nor a handle of a file
 
 bool StopRequested(const int* stop) {
   return stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0;
@@ -87,42 +90,51 @@ public:
   Batch(const Options& chosen, const system::Streams& handles, const int* stopFlag)
       : options(chosen), streams(handles), stop(stopFlag),
         threadCount(chosen.threads != 0 ? chosen.threads : system::CoreCount()),
-        terminal(system::IsTerminal(handles.messages)),
-        wakeBlocked(stopFlag == platform::InterruptFlag()) {}
+        wakeBlocked(stopFlag == platform::InterruptFlag()) {
+    if (system::CanRedrawLine(handles.messages)) {
+      screen.emplace(handles.messages, stopFlag);
+    }
+  }
 
   int Run();
 
 private:
-  bool OpenOutputs();
+  int OpenOutputs();
+  bool HoldsJsonFile(const std::string& folder, const system::FileIdentity& json);
+  bool RefuseAny(const std::vector<std::string>& folders, const system::FileIdentity& json);
+  bool StartThreads(std::thread& reader, std::vector<std::thread>& workers);
   void Keep(std::string name, std::vector<std::string>& kept);
   void Add(std::vector<std::string>& names);
   void EndList();
   void ReadList();
   void TakeLine(std::string& name, std::vector<std::string>& kept);
-  void Work(std::size_t worker);
+  void Append(std::string& name, std::string_view bytes);
+  void Work(std::size_t worker, velk::Solver& solver);
   void Record(std::string_view folder, const velk::Outcome& outcome, Tally& tally,
               std::string& line);
   bool OutputFailed() const {
     return (failureLines && failureLines->Failed()) || (jsonLines && jsonLines->Failed());
   }
-  bool Halting() const { return StopRequested(stop) || OutputFailed(); }
+  bool Halting() const {
+    return StopRequested(stop) || OutputFailed() || halt.load(std::memory_order_relaxed);
+  }
   void Supervise();
   void WakeBlocked();
   void DrawProgress();
-  void Message(const std::string& message) const {
-    (void)system::WriteAll(streams.messages, message);
-  }
+  void Message(const std::string& message);
+  void ReportOutput(const std::optional<Output>& output, const std::string& name);
   std::uint64_t Count(std::atomic<std::uint64_t> Tally::*counter) const;
-  void WriteSummary() const;
+  void WriteSummary();
   double Seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
   const Options& options;
   const system::Streams& streams;
   const int* stop;
   const unsigned threadCount;
-  const bool terminal;
+  unsigned started = 0; // of the worker threads
   const bool wakeBlocked;
   Clock::time_point start = Clock::now();
+  std::optional<Screen> screen; // where the progress line is drawn
 
   std::optional<Output> failureLines; // the failed folders' lines
   std::optional<Output> jsonLines;
@@ -139,6 +151,10 @@ private:
   std::unordered_set<std::string> seen; // the reader's alone
   std::optional<int> listError;         // the system's error of the read that failed
   bool ownFailure = false; // a line of the list held a NUL byte, or the JSON file did not close
+  bool overlong = false;   // the reader is dropping the rest of a line too long
+  std::optional<system::FileIdentity> jsonFile;
+  std::atomic<bool> halt{false}; // a folder that holds the JSON file was taken, or no worker
+                                 // could start
 
   std::unique_ptr<Tally[]> tallies; // one a worker
   // The threads that a stop wakes from a blocked call: each worker while it takes folders,
@@ -149,26 +165,62 @@ private:
   std::mutex endMutex;
   std::condition_variable ended;
   unsigned finishedWorkers = 0;
-  bool progressShown = false;
 };
 
-bool Batch::OpenOutputs() {
+void Batch::Message(const std::string& message) {
+  const auto write = [&] { return system::WriteAll(streams.messages, message, stop); };
+  (void)(screen ? screen->Around(write) : write());
+}
+
+// 0, or the status that ends the batch before it starts.
+int Batch::OpenOutputs() {
+  Screen* const terminal = screen ? &*screen : nullptr;
   if (options.jsonl && *options.jsonl == "-") {
-    jsonLines.emplace(streams.output);
+    jsonLines.emplace(streams.output, stop, terminal);
     jsonName = "standard output";
-    return true;
+    return 0;
   }
-  failureLines.emplace(streams.output);
+  failureLines.emplace(streams.output, stop, terminal);
   if (options.jsonl) {
     jsonName = *options.jsonl;
-    if (const int error = system::CreateOutputFile(jsonName, jsonHandle); error != 0) {
+    const int error = system::CreateOutputFile(jsonName, stop, jsonHandle);
+    if (error == system::OpenStopped) {
+      return Interrupted;
+    }
+    if (error != 0) {
       Message("velk-batch: " + jsonName + " could not be created: " + system::ErrorText(error) +
               "\n");
-      return false;
+      return OwnFileFailed;
     }
-    jsonLines.emplace(jsonHandle);
+    jsonLines.emplace(jsonHandle, stop, terminal);
+    if (system::FileIdentity identity{}; system::IdentityOfHandle(jsonHandle, identity)) {
+      jsonFile = identity;
+    }
   }
-  return true;
+  return 0;
+}
+
+// Whether the folder's velk.in or velk.out is the JSON file itself, which a run there would
+// read as its input or write over; said as a message.
+bool Batch::HoldsJsonFile(const std::string& folder, const system::FileIdentity& json) {
+  for (const char* leaf : {"velk.in", "velk.out"}) {
+    if (system::FileIdentity identity{};
+        system::IdentityIn(folder, leaf, identity) && identity == json) {
+      std::string message = "velk-batch: ";
+      AppendEscaped(message, folder);
+      Message(message + "/" + leaf + " is the file of --jsonl " + jsonName + ", not solved\n");
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Batch::RefuseAny(const std::vector<std::string>& folders, const system::FileIdentity& json) {
+  bool any = false;
+  for (const std::string& folder : folders) {
+    any = HoldsJsonFile(folder, json) || any;
+  }
+  return any;
 }
 
 // A name of the list, kept for the workers unless it is empty, of another shard or named
@@ -223,6 +275,26 @@ void Batch::TakeLine(std::string& name, std::vector<std::string>& kept) {
   name.clear();
 }
 
+// The bytes of a line, until it is longer than a line may be: then it is reported at once,
+// and the rest of it, up to its separator, is dropped.
+void Batch::Append(std::string& name, std::string_view bytes) {
+  if (overlong) {
+    return;
+  }
+  if (name.size() + bytes.size() <= LongestLine) {
+    name.append(bytes);
+    return;
+  }
+  name.append(bytes.substr(0, LineShown));
+  std::string message = "velk-batch: a line of the list is longer than " +
+                        std::to_string(LongestLine) + " bytes, not solved: ";
+  AppendEscaped(message, std::string_view(name).substr(0, LineShown));
+  Message(message + "...\n");
+  ownFailure = true;
+  overlong = true;
+  name.clear();
+}
+
 void Batch::ReadList() {
   const char separator = options.nulSeparated ? '\0' : '\n';
   std::unique_ptr<char[]> block(new char[ListBlock]);
@@ -254,10 +326,13 @@ void Batch::ReadList() {
     std::size_t from = 0;
     for (std::size_t end; (end = bytes.find(separator, from)) != std::string_view::npos;
          from = end + 1) {
-      name.append(bytes.substr(from, end - from));
-      TakeLine(name, kept);
+      Append(name, bytes.substr(from, end - from));
+      if (!overlong) {
+        TakeLine(name, kept);
+      }
+      overlong = false;
     }
-    name.append(bytes.substr(from));
+    Append(name, bytes.substr(from));
     Add(kept);
   }
   {
@@ -286,14 +361,13 @@ void Batch::Record(std::string_view folder, const velk::Outcome& outcome, Tally&
   }
 }
 
-void Batch::Work(std::size_t worker) {
+void Batch::Work(std::size_t worker, velk::Solver& solver) {
   system::SeparateFileTable();
   const system::Wakeable self;
   {
     const std::lock_guard lock(wakeMutex);
     working[worker] = &self;
   }
-  velk::Solver solver;
   std::string line;
   std::string folder;
   for (;;) {
@@ -305,6 +379,10 @@ void Batch::Work(std::size_t worker) {
       }
       folder = std::move(queue.front());
       queue.pop_front();
+    }
+    if (jsonFile && HoldsJsonFile(folder, *jsonFile)) {
+      halt.store(true, std::memory_order_relaxed);
+      break;
     }
     Record(folder, solver.SolveFolder(folder.c_str(), stop), tallies[worker], line);
   }
@@ -327,36 +405,39 @@ void Batch::DrawProgress() {
     const std::lock_guard lock(mutex);
     known = listEnded;
   }
-  std::string line = "\r" + std::to_string(count);
+  std::string line = std::to_string(count);
   if (known) {
     line += "/" + std::to_string(listed.load(std::memory_order_relaxed));
   }
   char rest[96];
-  (void)std::snprintf(rest, sizeof rest, " folders  %.0f/s  %llu failed  %.1f s\x1b[K",
+  (void)std::snprintf(rest, sizeof rest, " folders  %.0f/s  %llu failed  %.1f s",
                       seconds > 0 ? static_cast<double>(count) / seconds : 0.0,
                       static_cast<unsigned long long>(Count(&Tally::failed)), seconds);
-  Message(line + rest);
-  progressShown = true;
+  screen->Draw(line + rest);
 }
 
+// Once the batch halts, the supervisor only wakes the threads, every tick until they have
+// ended: it writes nothing that could wait, and a wake that came just before a call began
+// comes again.
 void Batch::Supervise() {
   std::unique_lock lock(endMutex);
-  while (!ended.wait_for(lock, Tick, [&] { return finishedWorkers == threadCount; })) {
+  while (!ended.wait_for(lock, Tick, [&] { return finishedWorkers == started; })) {
     lock.unlock();
     if (Halting()) {
       ready.notify_all();
       if (wakeBlocked && StopRequested(stop)) {
         WakeBlocked();
       }
-    }
-    if (failureLines) {
-      failureLines->Flush();
-    }
-    if (jsonLines) {
-      jsonLines->Flush();
-    }
-    if (terminal) {
-      DrawProgress();
+    } else {
+      if (failureLines) {
+        failureLines->FlushUnlessBusy();
+      }
+      if (jsonLines) {
+        jsonLines->FlushUnlessBusy();
+      }
+      if (screen) {
+        DrawProgress();
+      }
     }
     lock.lock();
   }
@@ -385,7 +466,7 @@ std::uint64_t Batch::Count(std::atomic<std::uint64_t> Tally::*counter) const {
 }
 
 // Once the workers have ended.
-void Batch::WriteSummary() const {
+void Batch::WriteSummary() {
   const double seconds = Seconds();
   const std::uint64_t count = Count(&Tally::done);
   const std::uint64_t failures = Count(&Tally::failed);
@@ -413,33 +494,94 @@ void Batch::WriteSummary() const {
   if (count < listed.load()) {
     row("not started", listed.load() - count);
   }
+  std::uint64_t lost = 0;
+  for (std::optional<Output>* output : {&failureLines, &jsonLines}) {
+    lost += *output ? (*output)->LinesNotWritten() : 0;
+  }
+  if (lost > 0) {
+    row("not written", lost);
+  }
   (void)std::snprintf(line, sizeof line, "%-14s%10.3f s\n%-14s%10.0f folders/s\n", "wall time",
                       seconds, "rate", seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
   summary += line;
   Message(summary);
 }
 
-int Batch::Run() {
-  if (!OpenOutputs()) {
-    return OwnFileFailed;
+// The output's failure, and how many of its lines it did not write.
+void Batch::ReportOutput(const std::optional<Output>& output, const std::string& name) {
+  if (!output || !output->Failed()) {
+    return;
   }
+  const int error = output->Error();
+  const std::string why =
+      error == system::NotTaken
+          ? "nothing taken for " + std::to_string(system::GiveUpSeconds) + " s after the stop"
+          : system::ErrorText(error);
+  Message("velk-batch: " + name + " could not be written: " + why + "\n");
+}
+
+// The reader, when there is a list, and as many of the workers as the system lets start.
+// False, with the reason said, when it lets none start, or not the reader.
+bool Batch::StartThreads(std::thread& reader, std::vector<std::thread>& workers) {
+  // A thread that the system cannot give throws std::system_error; a worker's solver is made
+  // before its thread, so that a worker that starts has the memory it needs (or
+  // std::bad_alloc is thrown here).
+  try {
+    if (options.folders.empty()) {
+      reader = std::thread([this] { ReadList(); });
+    } else {
+      EndList();
+    }
+  } catch (const std::exception& error) {
+    Message(std::string("velk-batch: the list cannot be read: no thread: ") + error.what() + "\n");
+    return false;
+  }
+  workers.reserve(threadCount);
+  try {
+    for (; started < threadCount; ++started) {
+      auto solver = std::make_unique<velk::Solver>();
+      workers.emplace_back(
+          [this, worker = started, own = std::move(solver)] { Work(worker, *own); });
+    }
+  } catch (const std::exception& error) {
+    Message(started == 0
+                ? std::string("velk-batch: no worker thread could be started: ") + error.what() +
+                      "\n"
+                : "velk-batch: " + std::to_string(started) + " of " + std::to_string(threadCount) +
+                      " worker threads started, no more: " + error.what() + "\n");
+  }
+  return started > 0;
+}
+
+int Batch::Run() {
   tallies = std::make_unique<Tally[]>(threadCount);
   working = std::make_unique<const system::Wakeable*[]>(threadCount);
   std::vector<std::string> kept;
   for (const std::string& folder : options.folders) {
     Keep(folder, kept);
   }
+  // A JSON file that a named folder holds is refused before it is emptied, and once more as
+  // the file opened, which a link may have named.
+  if (system::FileIdentity json{};
+      options.jsonl && *options.jsonl != "-" && system::IdentityOf(*options.jsonl, json)) {
+    jsonName = *options.jsonl;
+    if (RefuseAny(kept, json)) {
+      return OwnFileFailed;
+    }
+  }
+  if (const int status = OpenOutputs(); status != 0) {
+    return status;
+  }
+  if (jsonFile && RefuseAny(kept, *jsonFile)) {
+    (void)system::CloseFile(jsonHandle);
+    return OwnFileFailed;
+  }
   Add(kept);
   std::thread reader;
-  if (options.folders.empty()) {
-    reader = std::thread([this] { ReadList(); });
-  } else {
-    EndList();
-  }
   std::vector<std::thread> workers;
-  workers.reserve(threadCount);
-  for (std::size_t worker = 0; worker < threadCount; ++worker) {
-    workers.emplace_back([this, worker] { Work(worker); });
+  if (!StartThreads(reader, workers)) {
+    halt.store(true, std::memory_order_relaxed); // ends the reader, if it started
+    ownFailure = true;
   }
   Supervise();
   for (std::thread& worker : workers) {
@@ -462,26 +604,20 @@ int Batch::Run() {
       ownFailure = true;
     }
   }
-  if (progressShown) {
-    Message("\r\x1b[K");
+  if (screen) {
+    screen->Erase();
   }
   if (listError) {
     Message("velk-batch: the list of folders could not be read: " + system::ErrorText(*listError) +
             "\n");
   }
-  if (failureLines && failureLines->Failed()) {
-    Message("velk-batch: standard output could not be written: " +
-            system::ErrorText(failureLines->Error()) + "\n");
-  }
-  if (jsonLines && jsonLines->Failed()) {
-    Message("velk-batch: " + jsonName +
-            " could not be written: " + system::ErrorText(jsonLines->Error()) + "\n");
-  }
+  ReportOutput(failureLines, "standard output");
+  ReportOutput(jsonLines, jsonName);
   WriteSummary();
   if (StopRequested(stop)) {
     return Interrupted;
   }
-  if (listError || ownFailure || OutputFailed()) {
+  if (listError || ownFailure || halt || OutputFailed()) {
     return OwnFileFailed;
   }
   return Count(&Tally::failed) == 0 ? AllSolved : SomeFailed;

@@ -3,12 +3,17 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "batch/system.h"
@@ -17,7 +22,32 @@ namespace batch::system {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int ListWaitMilliseconds = 100;
+
+bool Stopped(const int* stop) {
+  return stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0;
+}
+
+// Whether the handle takes bytes before the deadline. A pipe or a FIFO that poll finds
+// writable takes PIPE_BUF bytes without waiting; a write that waits all the same (on a
+// terminal) is cut short by the stop's wake of its thread. What poll cannot tell (an error,
+// a hang-up), the write itself reports.
+bool WritableBefore(int handle, Clock::time_point deadline) {
+  for (;;) {
+    const long long left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd waiting{handle, POLLOUT, 0};
+    const int events = ::poll(&waiting, 1, static_cast<int>(std::clamp(left, 0LL, 1000LL)));
+    if (events > 0 || (events < 0 && errno != EINTR)) {
+      return true;
+    }
+    if (left <= 0) {
+      return false;
+    }
+  }
+}
 
 } // namespace
 
@@ -41,9 +71,31 @@ unsigned CoreCount() {
 
 bool IsTerminal(int handle) { return ::isatty(handle) == 1; }
 
-int WriteAll(int handle, std::string_view text) {
+bool CanRedrawLine(int handle) {
+  const char* const terminal = std::getenv("TERM");
+  return IsTerminal(handle) && terminal != nullptr && *terminal != '\0' &&
+         std::string_view(terminal) != "dumb";
+}
+
+// Before the stop a write waits as long as it must: a signal only makes it again. After it,
+// each write is made once poll says that it will not wait, and the text is given up once
+// no reader took any of it for GiveUpSeconds.
+int WriteText(int handle, std::string_view& text, const int* stop) {
+  Clock::time_point progress{}; // of the last write after the stop, or the stop seen
+  bool stopped = false;
   while (!text.empty()) {
-    const ssize_t written = ::write(handle, text.data(), text.size());
+    std::size_t size = text.size();
+    if (Stopped(stop)) {
+      if (!stopped) {
+        stopped = true;
+        progress = Clock::now();
+      }
+      if (!WritableBefore(handle, progress + std::chrono::seconds(GiveUpSeconds))) {
+        return NotTaken;
+      }
+      size = std::min<std::size_t>(size, PIPE_BUF);
+    }
+    const ssize_t written = ::write(handle, text.data(), size);
     if (written < 0) {
       if (errno == EINTR) {
         continue;
@@ -51,6 +103,7 @@ int WriteAll(int handle, std::string_view text) {
       return errno;
     }
     text.remove_prefix(static_cast<std::size_t>(written));
+    progress = Clock::now();
   }
   return 0;
 }
@@ -76,19 +129,56 @@ std::ptrdiff_t ReadList(int handle, char* bytes, std::size_t size, int& error) {
 
 const bool crLfEndsLine = false; // a CR is a byte of a name like any other
 
-int CreateOutputFile(const std::string& name, int& handle) {
+int CreateOutputFile(const std::string& name, const int* stop, int& handle) {
   constexpr mode_t OrdinaryFile = 0666;
-  const int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OrdinaryFile);
-  if (opened < 0) {
-    return errno;
+  for (;;) {
+    const int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OrdinaryFile);
+    if (opened >= 0) {
+      handle = opened;
+      return 0;
+    }
+    if (errno != EINTR) {
+      return errno;
+    }
+    if (Stopped(stop)) {
+      return OpenStopped;
+    }
   }
-  handle = opened;
-  return 0;
 }
 
 int CloseFile(int handle) { return ::close(handle) == 0 ? 0 : errno; }
 
 std::string ErrorText(int error) { return std::strerror(error); }
+
+namespace {
+
+FileIdentity Identity(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+} // namespace
+
+bool IdentityOfHandle(int handle, FileIdentity& identity) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) {
+    return false;
+  }
+  identity = Identity(status);
+  return true;
+}
+
+bool IdentityOf(const std::string& name, FileIdentity& identity) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) {
+    return false;
+  }
+  identity = Identity(status);
+  return true;
+}
+
+bool IdentityIn(const std::string& folder, const char* leaf, FileIdentity& identity) {
+  return IdentityOf(folder + "/" + leaf, identity);
+}
 
 void SeparateFileTable() {
 #if defined(CLONE_FILES) && !defined(__SANITIZE_THREAD__)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -55,6 +56,10 @@ std::string Narrow(const wchar_t* wide, int units) {
   return text;
 }
 
+bool Stopped(const int* stop) {
+  return stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0;
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
@@ -72,7 +77,7 @@ int StandardStream(DWORD which, DWORD access) {
 }
 
 // A console's text is UTF-16: it is written as such, whatever the console's code page.
-int WriteConsoleText(HANDLE console, std::string_view text) {
+int WriteConsoleText(HANDLE console, std::string_view& text) {
   std::wstring wide;
   (void)Widen(text, wide, 0);
   for (std::size_t at = 0; at < wide.size();) {
@@ -86,6 +91,7 @@ int WriteConsoleText(HANDLE console, std::string_view text) {
     }
     at += written;
   }
+  text = {};
   return 0;
 }
 
@@ -165,21 +171,35 @@ bool IsTerminal(int handle) {
          SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-int WriteAll(int handle, std::string_view text) {
+bool CanRedrawLine(int handle) { return IsTerminal(handle); }
+
+// A write that waits can only be cancelled, by the wake of its thread (Wakeable): a write
+// cancelled before the stop is made again; after it, again until no reader has taken any of
+// the text for GiveUpSeconds. A thread that nobody wakes waits as long as the write does.
+int WriteText(int handle, std::string_view& text, const int* stop) {
+  using Clock = std::chrono::steady_clock;
   const HANDLE file = AsHandle(handle);
   if (IsConsole(file)) {
     return WriteConsoleText(file, text);
   }
+  Clock::time_point progress = Clock::now();
   while (!text.empty()) {
     DWORD written = 0;
     const auto count = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1U << 30U));
-    if (WriteFile(file, text.data(), count, &written, nullptr) == 0) {
-      return static_cast<int>(GetLastError());
+    const bool wrote = WriteFile(file, text.data(), count, &written, nullptr) != 0;
+    text.remove_prefix(written);
+    if (written > 0 || !Stopped(stop)) {
+      progress = Clock::now();
     }
-    if (written == 0) {
+    if (wrote && written == 0) {
       return ERROR_WRITE_FAULT;
     }
-    text.remove_prefix(written);
+    if (!wrote && GetLastError() != ERROR_OPERATION_ABORTED) {
+      return static_cast<int>(GetLastError());
+    }
+    if (Clock::now() - progress > std::chrono::seconds(GiveUpSeconds)) {
+      return NotTaken;
+    }
   }
   return 0;
 }
@@ -220,7 +240,8 @@ std::ptrdiff_t ReadList(int handle, char* bytes, std::size_t size, int& error) {
 
 const bool crLfEndsLine = true; // no name holds a CR, and a list written here ends its lines so
 
-int CreateOutputFile(const std::string& name, int& handle) {
+// A file is created without waiting for a reader, as a named pipe is: the stop is not needed.
+int CreateOutputFile(const std::string& name, const int* /*stop*/, int& handle) {
   std::wstring wide;
   if (!Widen(name, wide, MB_ERR_INVALID_CHARS)) {
     return static_cast<int>(GetLastError());
@@ -252,6 +273,39 @@ std::string ErrorText(int error) {
     text.pop_back();
   }
   return (text.empty() ? "error" : text + " ") + "(code " + std::to_string(error) + ")";
+}
+
+bool IdentityOfHandle(int handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(AsHandle(handle), &information) == 0) {
+    return false;
+  }
+  identity = {information.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32U) |
+                  information.nFileIndexLow};
+  return true;
+}
+
+bool IdentityOf(const std::string& name, FileIdentity& identity) {
+  std::wstring wide;
+  if (!Widen(name, wide, MB_ERR_INVALID_CHARS)) {
+    return false;
+  }
+  // Opened for no access at all, which no other program's sharing refuses.
+  const HANDLE file =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool known = IdentityOfHandle(AsInt(file), identity);
+  (void)CloseHandle(file);
+  return known;
+}
+
+// A folder named with the \\?\ prefix takes no "/" for a separator.
+bool IdentityIn(const std::string& folder, const char* leaf, FileIdentity& identity) {
+  return IdentityOf(folder + "\\" + leaf, identity);
 }
 
 // Windows gives no thread a handle table of its own.

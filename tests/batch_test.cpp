@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,7 +62,37 @@ struct Start {
   int output = -1;                 // a descriptor for standard output, else a pipe
   int messages = -1;               // a descriptor for standard error, else a pipe
   int input = -1;                  // a descriptor for standard input, instead of list
+  std::map<std::string, std::optional<std::string>> environment; // changed: set, or unset
+  bool ignoreInterrupt = false;                                  // started with SIGINT ignored
+  std::optional<rlim_t> addressSpace, stack, fileSize;           // limits in bytes
 };
+
+extern "C" char** environ;
+
+// The environment of the test with the start's changes, made before the fork: the child of
+// a process with threads may not allocate.
+std::vector<std::string> Environment(const Start& start) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (start.environment.count(text.substr(0, text.find('='))) == 0) {
+      variables.push_back(text);
+    }
+  }
+  for (const auto& [name, value] : start.environment) {
+    if (value) {
+      variables.push_back(name + "=" + *value);
+    }
+  }
+  return variables;
+}
+
+void Limit(int resource, std::optional<rlim_t> bytes) {
+  if (bytes) {
+    const rlimit limit{*bytes, *bytes};
+    (void)setrlimit(resource, &limit);
+  }
+}
 
 class Child {
 public:
@@ -71,6 +103,20 @@ public:
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    std::vector<std::string> words = start.words;
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = Environment(start);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+      envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    // A list that the program no longer reads fails the write, and does not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     pid = fork();
     if (pid == 0) {
       if (start.input >= 0) {
@@ -88,13 +134,14 @@ public:
       if (chdir(start.folder.c_str()) != 0) {
         _exit(126);
       }
-      std::vector<char*> argv;
-      std::vector<std::string> words = start.words;
-      for (std::string& word : words) {
-        argv.push_back(word.data());
+      signal(SIGPIPE, SIG_DFL);
+      if (start.ignoreInterrupt) {
+        signal(SIGINT, SIG_IGN);
       }
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
+      Limit(RLIMIT_AS, start.addressSpace);
+      Limit(RLIMIT_STACK, start.stack);
+      Limit(RLIMIT_FSIZE, start.fileSize);
+      execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(in[0]);
@@ -162,12 +209,12 @@ private:
           continue;
         }
         if (ready.fd == input) {
-          const ssize_t written =
-              write(input, pending.data(), std::min<std::size_t>(pending.size(), 65536));
+          const ssize_t written = write(input, pending.data() + sent,
+                                        std::min<std::size_t>(pending.size() - sent, 65536));
           if (written > 0) {
-            pending.erase(0, static_cast<std::size_t>(written));
+            sent += static_cast<std::size_t>(written);
           }
-          if (written <= 0 || pending.empty()) {
+          if (written <= 0 || sent == pending.size()) {
             CloseInput();
           }
           continue;
@@ -190,6 +237,7 @@ private:
   int output = -1;
   int messages = -1;
   std::string pending;
+  std::size_t sent = 0; // of pending
   Outcome outcome;
 };
 
@@ -625,16 +673,22 @@ TEST_F(BatchTest, InterruptEndsTheFoldersInProgressAndStartsNoOther) {
     WriteFile(folder / "velk.in", Example("chain"));
     list += folder.string() + "\n";
   }
-  Child child(Batch({"-j", std::to_string(Waiting)}, list));
+  const fs::path json = dir / "lines.jsonl";
+  Child child(Batch({"-j", std::to_string(Waiting), "--jsonl", json.string()}, list));
   child.Pause(std::chrono::milliseconds(500)); // the list read, the waiting folders opened
   child.Signal(SIGINT);
   const Outcome outcome = child.Finish(20);
   EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  const std::string lines = ReadFile(json);
   for (int i = 0; i < Waiting; ++i) {
     const fs::path folder = dir / ("waiting " + std::to_string(i));
     EXPECT_EQ(ReadFile(folder / "velk.out"), "older\r\n") << "the older result is kept";
     EXPECT_NE(outcome.output.find(folder.string() + "\tInterrupted (255).\n"), std::string::npos)
         << outcome.output;
+    EXPECT_NE(lines.find("{\"folder\":\"" + folder.string() +
+                         "\",\"status\":\"failed\",\"failure\":255,\"report\":\"\"}\n"),
+              std::string::npos)
+        << lines;
   }
   for (int i = 0; i < 40; ++i) {
     EXPECT_FALSE(fs::exists(dir / ("later " + std::to_string(i)) / "velk.out"))
@@ -767,6 +821,7 @@ TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
   start.folder = dir;
   start.input = ends[0];
   start.messages = device;
+  start.environment["TERM"] = "xterm";
   Child child(start);
   close(ends[0]);
   close(device);
@@ -841,6 +896,464 @@ TEST_F(BatchTest, AStopAtAnyMomentLeavesEveryResultWhole) {
     }
   }
   EXPECT_GT(cut, 0) << "no stop came while folders were left: the trials tell nothing";
+}
+
+// Folders that do not exist, under long names: each fails with 3 and a long line, so that a
+// few thousand of them fill any pipe.
+std::string MissingFolders(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    list += std::string(200, 'm') + std::to_string(i) + "\n";
+  }
+  return list;
+}
+
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// At the interrupt, an output that nobody reads is given up a few seconds later, and the
+// summary says what was lost.
+TEST_F(BatchTest, InterruptGivesUpAnOutputThatNobodyTakes) {
+  const fs::path fifo = dir / "lines.jsonl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "a --jsonl FIFO nobody reads" : "standard output nobody reads");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never read
+    ASSERT_GE(reader, 0);
+    Start start = Batch({"-j", "2"}, MissingFolders(3000));
+    if (json) {
+      start.words.insert(start.words.end(), {"--jsonl", fifo.string()});
+    } else {
+      start.output = ends[1];
+    }
+    start.folder = dir;
+    Child child(start);
+    child.Pause(std::chrono::milliseconds(1000));
+    child.Signal(SIGINT);
+    const auto stopped = std::chrono::steady_clock::now();
+    const Outcome outcome = child.Finish(20);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    close(ends[0]);
+    close(ends[1]);
+    close(reader);
+    EXPECT_EQ(outcome.status, 255) << outcome.messages;
+    EXPECT_GE(seconds, 2.5) << "given up only after a few seconds without a reader";
+    const std::string name = json ? fifo.string() : std::string("standard output");
+    EXPECT_NE(outcome.messages.find("velk-batch: " + name +
+                                    " could not be written: nothing taken for 3 s after the stop"),
+              std::string::npos)
+        << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not written"), 0) << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not started"), 0) << outcome.messages;
+  }
+}
+
+TEST_F(BatchTest, InterruptWhileTheJsonFileWaitsForAReader) {
+  const fs::path fifo = dir / "lines.jsonl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  Start start = Batch({"--jsonl", fifo.string(), "a"});
+  start.folder = dir;
+  Child child(start);
+  child.Pause(std::chrono::milliseconds(500)); // waiting in the open of the FIFO
+  child.Signal(SIGINT);
+  const Outcome outcome = child.Finish(20);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  EXPECT_EQ(outcome.messages.find("could not be created"), std::string::npos) << outcome.messages;
+  EXPECT_FALSE(fs::exists(dir / "a" / "velk.out"));
+}
+
+// A reader that takes the output late but steadily gets every line, the interrupt arriving
+// while velk-batch waits in a write that has written nothing yet: the pipe is full before
+// velk-batch starts, and the reader begins only after the interrupt.
+TEST_F(BatchTest, InterruptLosesNoLineThatALateReaderTakes) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const int room = fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(room, 0);
+  const std::string filler(static_cast<std::size_t>(room), 'f');
+  ASSERT_EQ(write(ends[1], filler.data(), filler.size()), room);
+  Start start = Batch({"-j", "2"}, MissingFolders(3000));
+  start.folder = dir;
+  start.output = ends[1];
+  Child child(start);
+  close(ends[1]);
+  child.Pause(std::chrono::milliseconds(1000));
+  child.Signal(SIGINT);
+  child.Pause(std::chrono::milliseconds(500)); // the threads woken while no byte could go
+  std::string taken;
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<char> bytes(65536);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{ends[0], POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) {
+        continue;
+      }
+      const ssize_t got = read(ends[0], bytes.data(), bytes.size());
+      if (got <= 0) {
+        break;
+      }
+      taken.append(bytes.data(), static_cast<std::size_t>(got));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const Outcome outcome = child.Finish(20);
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  EXPECT_EQ(outcome.messages.find("could not be written"), std::string::npos) << outcome.messages;
+  EXPECT_GT(SummaryCount(outcome.messages, "not started"), 0) << "stopped while writing";
+  ASSERT_EQ(taken.substr(0, filler.size()), filler);
+  EXPECT_EQ(static_cast<long long>(LineCount(taken)), SummaryCount(outcome.messages, "failed"))
+      << outcome.messages;
+  EXPECT_EQ(SummaryCount(outcome.messages, "not written"), -1) << outcome.messages;
+}
+
+TEST_F(BatchTest, JsonFileIsEmptiedFirst) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  WriteFile(dir / "lines.jsonl", std::string(1000, 'x') + "\n");
+  Start start = Batch({"--jsonl", "lines.jsonl", "a"});
+  start.folder = dir;
+  const Outcome outcome = RunProgram(start);
+  EXPECT_EQ(outcome.status, 0) << outcome.messages;
+  std::string result = ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out");
+  result.erase(result.find('\r'));
+  EXPECT_EQ(ReadFile(dir / "lines.jsonl"),
+            R"({"folder":"a","status":"solved","result":)" + result + "}\n");
+}
+
+// A folder whose velk.in or velk.out is the --jsonl file itself: a run there would read the
+// JSON lines or write over them. Named on the command line, it is refused before anything
+// is emptied or solved; from the list, as it is taken.
+TEST_F(BatchTest, FolderThatHoldsTheJsonFileIsNotSolved) {
+  const std::string input = Example("chain");
+  const struct {
+    const char* name;
+    const char* jsonl;
+    bool listed;
+    bool linked; // velk.out is a link to the --jsonl file, which does not exist yet
+  } rows[] = {
+      {"input named", "a/velk.in", false, false},    {"result named", "a/velk.out", false, false},
+      {"result linked", "lines.jsonl", false, true}, {"input listed", "a/velk.in", true, false},
+      {"result listed", "a/velk.out", true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir / "a");
+    fs::remove(dir / "lines.jsonl");
+    fs::create_directories(dir / "a");
+    WriteFile(dir / "a" / "velk.in", input);
+    if (row.linked) {
+      fs::create_symlink("../lines.jsonl", dir / "a" / "velk.out");
+    } else {
+      WriteFile(dir / "a" / "velk.out", "older\r\n");
+    }
+    fs::create_directories(dir / "b");
+    fs::remove(dir / "b" / "velk.out");
+    WriteFile(dir / "b" / "velk.in", input);
+    Start start = row.listed ? Batch({"-j", "1", "--jsonl", row.jsonl}, "a\nb\n")
+                             : Batch({"-j", "1", "--jsonl", row.jsonl, "b", "a"});
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    const std::string leaf =
+        std::string(row.jsonl).find("velk.in") != std::string::npos ? "velk.in" : "velk.out";
+    EXPECT_NE(outcome.messages.find("velk-batch: a/" + leaf + " is the file of --jsonl " +
+                                    row.jsonl + ", not solved\n"),
+              std::string::npos)
+        << outcome.messages;
+    const std::string json = ReadFile(dir / row.jsonl);
+    EXPECT_EQ(json.find("\"folder\":\"a\""), std::string::npos) << json;
+    if (row.listed) {
+      // The file of --jsonl is emptied as it is opened; no run writes it as its own.
+      EXPECT_EQ(json, "") << "a is taken first, and nothing after it";
+      EXPECT_EQ(SummaryCount(outcome.messages, "not started"), 2) << outcome.messages;
+    } else {
+      EXPECT_EQ(outcome.output, "");
+      EXPECT_FALSE(fs::exists(dir / "b" / "velk.out")) << "checked before the first is solved";
+      EXPECT_EQ(ReadFile(dir / "a" / "velk.in"), input);
+      EXPECT_EQ(ReadFile(dir / "a" / "velk.out"), row.linked ? "" : "older\r\n");
+    }
+  }
+}
+
+// A line of the list is at most 65536 bytes long: a longer one is refused at once, and
+// velk-batch keeps no more of it than that, however long it is (below).
+TEST_F(BatchTest, ListLineLongerThanTheLimitNamesNoFolder) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  const std::string longest(65536, 'x');
+  const std::string tooLong(65537, 'y');
+  for (const bool nul : {false, true}) {
+    const char end = nul ? '\0' : '\n';
+    fs::remove(dir / "a" / "velk.out");
+    Start start = Batch({"--jsonl", "-"}, longest + end + tooLong + end + "a" + end);
+    if (nul) {
+      start.words.push_back("-0");
+    }
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("velk-batch: a line of the list is longer than 65536 bytes, "
+                                    "not solved: " +
+                                    std::string(64, 'y') + "...\n"),
+              std::string::npos)
+        << outcome.messages.substr(0, 300);
+    EXPECT_EQ(SummaryCount(outcome.messages, "folders"), 2) << "the longest line names one";
+    EXPECT_NE(outcome.output.find("{\"folder\":\"" + longest + "\""), std::string::npos);
+    EXPECT_NE(outcome.output.find("{\"folder\":\"a\",\"status\":\"solved\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "a" / "velk.out"));
+  }
+}
+
+TEST_F(BatchTest, ListLineFarLongerThanTheAddressSpaceNamesNoFolder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's velk-batch cannot run in a small address space";
+#else
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  Start start = Batch({"-j", "1"}, std::string(160 << 20, 'z') + "\na\n");
+  start.folder = dir;
+  start.addressSpace = 96 << 20;
+  fs::remove(dir / "a" / "velk.out");
+  const Outcome outcome = RunProgram(start);
+  EXPECT_EQ(outcome.status, 3) << outcome.messages.substr(0, 300);
+  EXPECT_EQ(SummaryCount(outcome.messages, "solved"), 1) << outcome.messages.substr(0, 300);
+#endif
+}
+
+// velk-batch with fewer threads than it asked for: those it could start solve the folders;
+// with none, it ends with 3.
+TEST_F(BatchTest, CarriesOnWithTheThreadsItCouldStart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's velk-batch cannot run in a small address space";
+#else
+  for (const std::string name : {"a", "b", "c"}) {
+    fs::create_directories(dir / name);
+    WriteFile(dir / name / "velk.in", Example("chain"));
+  }
+  const struct {
+    const char* name;
+    std::optional<std::string> list; // else the folders are named on the command line
+    rlim_t stack;                    // of each thread
+    int status;
+    const char* message;
+  } rows[] = {
+      {"some threads, folders named", std::nullopt, 8 << 20, 0, "worker threads started, no more"},
+      {"some threads, a list", "a\nb\nc\n", 8 << 20, 0, "worker threads started, no more"},
+      {"no thread, folders named", std::nullopt, rlim_t{1} << 30, 3,
+       "no worker thread could be started"},
+      {"no thread, a list", "a\nb\nc\n", rlim_t{1} << 30, 3, "the list cannot be read: no thread"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string name : {"a", "b", "c"}) {
+      fs::remove(dir / name / "velk.out");
+    }
+    Start start = Batch({"-j", "1024"}, row.list);
+    if (!row.list) {
+      start.words.insert(start.words.end(), {"a", "b", "c"});
+    }
+    start.folder = dir;
+    start.addressSpace = 200 << 20;
+    start.stack = row.stack;
+    const Outcome outcome = RunProgram(start);
+    EXPECT_EQ(outcome.status, row.status) << outcome.messages;
+    EXPECT_NE(outcome.messages.find(row.message), std::string::npos) << outcome.messages;
+    EXPECT_EQ(SummaryCount(outcome.messages, "solved"), row.status == 0 ? 3 : 0);
+    EXPECT_EQ(fs::exists(dir / "b" / "velk.out"), row.status == 0);
+  }
+#endif
+}
+
+// What a terminal's program wrote to it, once the program has ended.
+std::string Shown(int terminal) {
+  std::string shown;
+  char bytes[4096];
+  for (pollfd ready{terminal, POLLIN, 0}; poll(&ready, 1, 200) > 0;) {
+    const ssize_t got = read(terminal, bytes, sizeof bytes);
+    if (got <= 0) {
+      break;
+    }
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  return shown;
+}
+
+// Standard output and standard error on one terminal, the list coming in two parts: the
+// progress line, drawn after the first, is cleared before each failure line and message of
+// the second and drawn again after it; where TERM says the terminal cannot redraw a line,
+// there is none.
+TEST_F(BatchTest, OtherLinesClearTheProgressLine) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  const std::string clear = "\r\x1b[K";
+  const std::vector<std::string> lines = {
+      "bad1\tRuntime error 003 at 0000:", "bad2\tRuntime error 003 at 0000:",
+      "velk-batch: a line of the list holds a NUL byte"};
+  for (const std::optional<std::string>& term :
+       {std::optional<std::string>("xterm"), std::optional<std::string>("dumb"),
+        std::optional<std::string>()}) {
+    SCOPED_TRACE(term.value_or("TERM unset"));
+    fs::remove(dir / "a" / "velk.out");
+    termios raw{};
+    cfmakeraw(&raw); // the bytes as written, no CR before a LF
+    int terminal = -1;
+    int device = -1;
+    ASSERT_EQ(openpty(&terminal, &device, nullptr, &raw, nullptr), 0);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    Start start = Batch({});
+    start.folder = dir;
+    start.input = ends[0];
+    start.output = device;
+    start.messages = device;
+    start.environment["TERM"] = term;
+    Child child(start);
+    close(ends[0]);
+    close(device);
+    ASSERT_EQ(write(ends[1], "a\n", 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // no pipe of the child's to serve
+    const std::string later("bad1\nbad2\nx\0y\n", 14);
+    ASSERT_EQ(write(ends[1], later.data(), later.size()), static_cast<ssize_t>(later.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    close(ends[1]);
+    const Outcome outcome = child.Finish(20);
+    EXPECT_EQ(outcome.status, 3);
+    const std::string shown = Shown(terminal);
+    close(terminal);
+    EXPECT_NE(shown.find("solved"), std::string::npos) << shown;
+    for (const std::string& line : lines) {
+      const std::size_t at = shown.find(line);
+      ASSERT_NE(at, std::string::npos) << line << " in " << shown;
+      const std::size_t end = shown.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << shown;
+      if (term == "xterm") {
+        ASSERT_GE(at, clear.size()) << shown;
+        EXPECT_EQ(shown.substr(at - clear.size(), clear.size()), clear) << line << " in " << shown;
+        EXPECT_EQ(shown.substr(end + 1, 2), "\r1")
+            << "drawn again after " << line << " in " << shown;
+      } else {
+        EXPECT_EQ(shown.find_first_of("\r\x1b"), std::string::npos) << shown;
+      }
+    }
+  }
+}
+
+// A run that waits for the lock of a velk.out that another program holds ends at the
+// interrupt, the older result kept.
+TEST_F(BatchTest, InterruptEndsTheWaitForALockedResult) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  WriteFile(dir / "a" / "velk.out", "older\r\n");
+  const int holder = open((dir / "a" / "velk.out").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  Start start = Batch({"a"});
+  start.folder = dir;
+  Child child(start);
+  child.Pause(std::chrono::milliseconds(500));
+  child.Signal(SIGINT);
+  const Outcome outcome = child.Finish(20);
+  close(holder);
+  EXPECT_EQ(outcome.status, 255) << outcome.messages;
+  EXPECT_EQ(outcome.output, "a\tInterrupted (255).\n");
+  EXPECT_EQ(ReadFile(dir / "a" / "velk.out"), "older\r\n");
+}
+
+// Started with SIGINT ignored, velk-batch keeps waiting for a FIFO through the interrupt, and
+// solves the folder once its velk.in is written.
+TEST_F(BatchTest, IgnoredInterruptStaysIgnored) {
+  fs::create_directories(dir / "a");
+  const fs::path fifo = dir / "a" / "velk.in";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Start start = Batch({"a"});
+  start.folder = dir;
+  start.ignoreInterrupt = true;
+  Child child(start);
+  child.Pause(std::chrono::milliseconds(500));
+  child.Signal(SIGINT);
+  child.Pause(std::chrono::milliseconds(500));
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << "velk-batch still waits for a writer";
+  const std::string input = Example("chain");
+  ASSERT_EQ(write(writer, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(writer);
+  const Outcome outcome = child.Finish(20);
+  EXPECT_EQ(outcome.status, 0) << outcome.messages;
+  EXPECT_EQ(ReadFile(dir / "a" / "velk.out"),
+            ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out"));
+}
+
+// A closed pipe and a file-size limit fail a write with an error, never end velk-batch by a
+// signal: its own output fails with 3, a run's velk.out with 101.
+TEST_F(BatchTest, ClosedPipeAndFileSizeLimitAreFailuresOfTheWrite) {
+  fs::create_directories(dir / "bad");
+  WriteFile(dir / "bad" / "velk.in", "x");
+  {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    Start start = Batch({"bad"});
+    start.folder = dir;
+    start.output = ends[1];
+    const Outcome outcome = RunProgram(start);
+    close(ends[1]);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("standard output could not be written: " +
+                                    std::string(std::strerror(EPIPE))),
+              std::string::npos)
+        << outcome.messages;
+  }
+  {
+    fs::create_directories(dir / "good");
+    WriteFile(dir / "good" / "velk.in", Example("chain"));
+    const int lines = open((dir / "lines").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(lines, 0);
+    Start start = Batch({"good"});
+    start.folder = dir;
+    start.output = lines;
+    start.fileSize = 1; // velk.out's 3 bytes and the failure line do not fit
+    const Outcome outcome = RunProgram(start);
+    close(lines);
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_EQ(SummaryCount(outcome.messages, "  failure 101"), 1) << outcome.messages;
+    EXPECT_NE(outcome.messages.find("standard output could not be written: " +
+                                    std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << outcome.messages;
+  }
+}
+
+// Once an output fails, no further folder starts: the summary counts those not started.
+TEST_F(BatchTest, OutputThatFailsStartsNoFurtherFolder) {
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--jsonl /dev/full" : "standard output on /dev/full");
+    Start start = Batch({"-j", "1"}, MissingFolders(3000));
+    if (json) {
+      start.words.insert(start.words.end(), {"--jsonl", "/dev/full"});
+    } else {
+      start.output = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+    start.folder = dir;
+    const Outcome outcome = RunProgram(start);
+    if (!json) {
+      close(start.output);
+    }
+    EXPECT_EQ(outcome.status, 3) << outcome.messages;
+    EXPECT_NE(outcome.messages.find(" could not be written: " + std::string(std::strerror(ENOSPC))),
+              std::string::npos)
+        << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not started"), 0) << outcome.messages;
+    EXPECT_GT(SummaryCount(outcome.messages, "not written"), 0) << outcome.messages;
+  }
 }
 
 } // namespace

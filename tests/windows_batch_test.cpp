@@ -339,6 +339,29 @@ TEST_F(WindowsBatchTest, BadCommandLineAndOwnFilesThatFail) {
   }
 }
 
+// A folder that holds the --jsonl file is refused before the file is emptied, and a list line
+// longer than 65536 bytes names no folder.
+TEST_F(WindowsBatchTest, RefusedFolderAndLineLeaveEveryFileAsItWas) {
+  fs::create_directories(dir / "a");
+  const std::string input = Example("chain");
+  WriteFile(dir / "a" / "velk.in", input);
+  const Outcome refused = RunProgram(VELK_BATCH_PROGRAM, L"--jsonl a\\velk.in a", dir);
+  EXPECT_EQ(refused.status, 3U) << refused.messages;
+  EXPECT_NE(refused.messages.find("a/velk.in is the file of --jsonl a\\velk.in, not solved"),
+            std::string::npos)
+      << refused.messages;
+  EXPECT_EQ(ReadFile(dir / "a" / "velk.in"), input);
+  EXPECT_FALSE(fs::exists(dir / "a" / "velk.out"));
+  const Outcome overlong =
+      RunProgram(VELK_BATCH_PROGRAM, L"--jsonl -", dir, std::string(65537, 'y') + "\r\na\r\n");
+  EXPECT_EQ(overlong.status, 3U) << overlong.messages;
+  EXPECT_NE(overlong.messages.find("a line of the list is longer than 65536 bytes"),
+            std::string::npos)
+      << overlong.messages;
+  EXPECT_EQ(SummaryCount(overlong.messages, "folders"), 1) << overlong.messages;
+  EXPECT_EQ(SummaryCount(overlong.messages, "solved"), 1) << overlong.messages;
+}
+
 BOOL WINAPI TakeNoteOfInterrupt(DWORD /*event*/) { return TRUE; }
 
 // Folders whose velk.out the test holds locked: their runs wait for the lock until the
