@@ -104,8 +104,9 @@ void SeparateFileTable();
 // The calling thread, so that another may wake it from a call of the system that it waits
 // in (an open of a FIFO that nobody writes): the call returns cut short and sees the stop.
 // Only once the user's interrupt has been recorded (platform::InterruptFlag set): a POSIX
-// thread is sent SIGINT, which then only sets the flag again; on Windows its synchronous
-// I/O is cancelled, which the platform layer takes for the interrupt.
+// thread is sent the signal that set it (platform::InterruptSignal), which then only sets
+// the flag again; on Windows its synchronous I/O is cancelled, which the platform layer
+// takes for the interrupt.
 class Wakeable {
 public:
   Wakeable();

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "batch/system.h"
+#include "platform/platform.h"
 
 namespace batch::system {
 
@@ -206,7 +207,10 @@ Wakeable::~Wakeable() {
 void Wakeable::Wake() const {
   pthread_t target{};
   std::memcpy(&target, &thread, sizeof target);
-  (void)pthread_kill(target, SIGINT);
+  // Not SIGINT where it stays ignored: an ignored signal cuts no call short.
+  if (const int signal = platform::InterruptSignal(); signal != 0) {
+    (void)pthread_kill(target, signal);
+  }
 }
 
 } // namespace batch::system

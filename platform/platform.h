@@ -135,6 +135,10 @@ void TakeTerminationAsInterrupt();
 void GiveBackInterrupt();
 // Set once the user's interrupt has arrived; never cleared.
 const int* InterruptFlag();
+// A signal that only sets that flag, one of those taken over above, to wake a thread from a
+// blocked call with: SIGINT, or SIGTERM or SIGHUP where SIGINT stays ignored. 0 where there
+// is none, as on Windows, where no signal can have set the flag either.
+int InterruptSignal();
 
 // Writes to standard output; a failure is ignored.
 void WriteStandardOutput(const char* text, std::uint16_t length);

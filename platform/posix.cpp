@@ -352,6 +352,18 @@ void GiveBackInterrupt() {
 
 const int* InterruptFlag() { return &interruptFlag; }
 
+int InterruptSignal() {
+  if (interruptTakenOver) {
+    return SIGINT;
+  }
+  for (int which = 0; which < 2; ++which) {
+    if (terminationTakenOver[which]) {
+      return TerminationSignals[which];
+    }
+  }
+  return 0;
+}
+
 void EndProcess(std::uint8_t status) { ::_exit(status); }
 
 } // namespace platform

@@ -309,6 +309,8 @@ void GiveBackInterrupt() {
 
 const int* InterruptFlag() { return &interruptFlag; }
 
+int InterruptSignal() { return 0; }
+
 void EndProcess(std::uint8_t status) { ExitProcess(status); }
 
 } // namespace platform

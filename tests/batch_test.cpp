@@ -912,13 +912,21 @@ std::size_t LineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// At the interrupt, an output that nobody reads is given up a few seconds later, and the
-// summary says what was lost.
+// At the interrupt, or a scheduler's SIGTERM in a job whose SIGINT is ignored, an output that
+// nobody reads is given up a few seconds later, and the summary says what was lost.
 TEST_F(BatchTest, InterruptGivesUpAnOutputThatNobodyTakes) {
   const fs::path fifo = dir / "lines.jsonl";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const bool json : {false, true}) {
-    SCOPED_TRACE(json ? "a --jsonl FIFO nobody reads" : "standard output nobody reads");
+  const struct {
+    const char* name;
+    bool json;
+    int signal;
+  } rows[] = {{"standard output nobody reads", false, SIGINT},
+              {"a --jsonl FIFO nobody reads", true, SIGINT},
+              {"standard output nobody reads, SIGTERM, SIGINT ignored", false, SIGTERM}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool json = row.json;
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never read
@@ -930,9 +938,10 @@ TEST_F(BatchTest, InterruptGivesUpAnOutputThatNobodyTakes) {
       start.output = ends[1];
     }
     start.folder = dir;
+    start.ignoreInterrupt = row.signal != SIGINT;
     Child child(start);
     child.Pause(std::chrono::milliseconds(1000));
-    child.Signal(SIGINT);
+    child.Signal(row.signal);
     const auto stopped = std::chrono::steady_clock::now();
     const Outcome outcome = child.Finish(20);
     const double seconds =
