@@ -575,6 +575,54 @@ TEST_F(BatchTest, JsonLinesNameEachFolderOnce) {
   }
 }
 
+// A folder's path longer than the system takes at once is solved; one with a name longer
+// than a folder's may be fails with 36, one that loops through symbolic links with 40.
+TEST_F(BatchTest, FoldersOfAnyPathLengthAndTheirFailures) {
+  // Taken away before TearDown's walk, which neither a loop nor such a depth lets through.
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      fs::remove(dir / "loop");
+      EXPECT_EQ(std::system(("rm -rf '" + (dir / "deep").string() + "'").c_str()), 0);
+    }
+  } cleanup{dir};
+  std::string deep = "deep";
+  ASSERT_TRUE(fs::create_directory(dir / deep));
+  int at = open((dir / deep).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 50; ++level) { // each made in the one before: no call names all
+    const std::string name(100, static_cast<char>('a' + level % 26));
+    ASSERT_EQ(mkdirat(at, name.c_str(), 0700), 0);
+    const int inner = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(at);
+    at = inner;
+    deep += "/" + name;
+  }
+  const std::string input = Example("backward-step");
+  const int in = openat(at, "velk.in", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in);
+  close(at);
+  ASSERT_GT(deep.size(), 5000U);
+  fs::create_directory_symlink("loop", dir / "loop");
+  const std::string tooLong(300, 'x');
+  Start start = Batch({"--jsonl", "-"}, deep + "\n" + tooLong + "\nloop/x\n");
+  start.folder = dir;
+  const Outcome outcome = RunProgram(start);
+  EXPECT_EQ(outcome.status, 1) << outcome.messages;
+  const std::set<std::string> lines = Lines(outcome.output);
+  EXPECT_EQ(lines.count(R"({"folder":")" + deep + R"(","status":"solved","result":600})"), 1U);
+  for (const auto& [folder, number] :
+       {std::pair{tooLong, 36}, std::pair{std::string("loop/x"), 40}}) {
+    const std::string failed = R"({"folder":")" + folder + R"(","status":"failed","failure":)" +
+                               std::to_string(number) + ",";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(failed, 0) == 0; }),
+              1)
+        << folder << "\n"
+        << outcome.output;
+  }
+}
+
 // Folders that root may always enter, searched and written as an unprivileged user.
 TEST_F(BatchTest, FoldersThatMayNotBeSearchedOrWrittenAsAnUnprivilegedUser) {
   if (!CanRunAsNobody()) {
