@@ -63,7 +63,7 @@ struct Start {
   int messages = -1;               // a descriptor for standard error, else a pipe
   int input = -1;                  // a descriptor for standard input, instead of list
   std::map<std::string, std::optional<std::string>> environment; // changed: set, or unset
-  bool ignoreInterrupt = false;                                  // started with SIGINT ignored
+  std::vector<int> ignored;                                      // signals ignored at start
   std::optional<rlim_t> addressSpace, stack, fileSize;           // limits in bytes
 };
 
@@ -135,8 +135,8 @@ public:
         _exit(126);
       }
       signal(SIGPIPE, SIG_DFL);
-      if (start.ignoreInterrupt) {
-        signal(SIGINT, SIG_IGN);
+      for (const int signal : start.ignored) {
+        (void)std::signal(signal, SIG_IGN);
       }
       Limit(RLIMIT_AS, start.addressSpace);
       Limit(RLIMIT_STACK, start.stack);
@@ -986,7 +986,9 @@ TEST_F(BatchTest, InterruptGivesUpAnOutputThatNobodyTakes) {
       start.output = ends[1];
     }
     start.folder = dir;
-    start.ignoreInterrupt = row.signal != SIGINT;
+    if (row.signal != SIGINT) {
+      start.ignored = {SIGINT};
+    }
     Child child(start);
     child.Pause(std::chrono::milliseconds(1000));
     child.Signal(row.signal);
@@ -1327,26 +1329,30 @@ TEST_F(BatchTest, InterruptEndsTheWaitForALockedResult) {
 
 // Started with SIGINT ignored, velk-batch keeps waiting for a FIFO through the interrupt, and
 // solves the folder once its velk.in is written.
-TEST_F(BatchTest, IgnoredInterruptStaysIgnored) {
-  fs::create_directories(dir / "a");
-  const fs::path fifo = dir / "a" / "velk.in";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  Start start = Batch({"a"});
-  start.folder = dir;
-  start.ignoreInterrupt = true;
-  Child child(start);
-  child.Pause(std::chrono::milliseconds(500));
-  child.Signal(SIGINT);
-  child.Pause(std::chrono::milliseconds(500));
-  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(writer, 0) << "velk-batch still waits for a writer";
-  const std::string input = Example("chain");
-  ASSERT_EQ(write(writer, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(writer);
-  const Outcome outcome = child.Finish(20);
-  EXPECT_EQ(outcome.status, 0) << outcome.messages;
-  EXPECT_EQ(ReadFile(dir / "a" / "velk.out"),
-            ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out"));
+TEST_F(BatchTest, IgnoredStopsStayIgnored) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    fs::remove_all(dir / "a");
+    fs::create_directories(dir / "a");
+    const fs::path fifo = dir / "a" / "velk.in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Start start = Batch({"a"});
+    start.folder = dir;
+    start.ignored = {signal};
+    Child child(start);
+    child.Pause(std::chrono::milliseconds(500));
+    child.Signal(signal);
+    child.Pause(std::chrono::milliseconds(500));
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0) << "velk-batch still waits for a writer";
+    const std::string input = Example("chain");
+    ASSERT_EQ(write(writer, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(writer);
+    const Outcome outcome = child.Finish(20);
+    EXPECT_EQ(outcome.status, 0) << outcome.messages;
+    EXPECT_EQ(ReadFile(dir / "a" / "velk.out"),
+              ReadFile(fs::path(VELK_EXAMPLES) / "chain" / "velk.out"));
+  }
 }
 
 // A closed pipe and a file-size limit fail a write with an error, never end velk-batch by a
