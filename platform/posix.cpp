@@ -169,29 +169,25 @@ int SystemOpen(void* /*context*/, int folder, const char* path, Opening opening,
 }
 
 // The files are non-blocking: a FIFO or a device that has nothing to give, or no room to
-// take, is waited for in steps.
-ssize_t SystemRead(void* /*context*/, int handle, void* bytes, std::size_t count, const int* stop) {
+// take, is waited for in steps until it has, and the transfer made again.
+template <typename Transfer>
+ssize_t WhenReady(int handle, short events, const int* stop, Transfer transfer) {
   for (;;) {
-    const ssize_t got = ::read(handle, bytes, count);
-    if (got >= 0 || errno != EAGAIN) {
-      return got;
+    const ssize_t done = transfer();
+    if (done >= 0 || errno != EAGAIN) {
+      return done;
     }
-    if (WaitFor(handle, POLLIN, stop) != 0) {
+    if (WaitFor(handle, events, stop) != 0) {
       return -1;
     }
   }
 }
+ssize_t SystemRead(void* /*context*/, int handle, void* bytes, std::size_t count, const int* stop) {
+  return WhenReady(handle, POLLIN, stop, [&] { return ::read(handle, bytes, count); });
+}
 ssize_t SystemWrite(void* /*context*/, int handle, const void* bytes, std::size_t count,
                     const int* stop) {
-  for (;;) {
-    const ssize_t written = ::write(handle, bytes, count);
-    if (written >= 0 || errno != EAGAIN) {
-      return written;
-    }
-    if (WaitFor(handle, POLLOUT, stop) != 0) {
-      return -1;
-    }
-  }
+  return WhenReady(handle, POLLOUT, stop, [&] { return ::write(handle, bytes, count); });
 }
 
 // SIGTERM and SIGHUP, held in a process that asked for it (HoldTerminationWhileWriting) from

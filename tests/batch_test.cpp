@@ -856,6 +856,20 @@ TEST_F(BatchTest, ShardsSplitTheListWithoutOverlap) {
   EXPECT_EQ(seen, all);
 }
 
+// What a terminal's program wrote to it, once the program has ended.
+std::string Shown(int terminal) {
+  std::string shown;
+  char bytes[4096];
+  for (pollfd ready{terminal, POLLIN, 0}; poll(&ready, 1, 200) > 0;) {
+    const ssize_t got = read(terminal, bytes, sizeof bytes);
+    if (got <= 0) {
+      break;
+    }
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  return shown;
+}
+
 // The progress line on a terminal: redrawn in place while the list is still coming.
 TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
   fs::create_directories(dir / "a");
@@ -878,15 +892,7 @@ TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
   close(ends[1]);
   const Outcome outcome = child.Finish(20);
   EXPECT_EQ(outcome.status, 0);
-  std::string shown;
-  char bytes[4096];
-  for (pollfd ready{terminal, POLLIN, 0}; poll(&ready, 1, 200) > 0;) {
-    const ssize_t got = read(terminal, bytes, sizeof bytes);
-    if (got <= 0) {
-      break;
-    }
-    shown.append(bytes, static_cast<std::size_t>(got));
-  }
+  const std::string shown = Shown(terminal);
   close(terminal);
   EXPECT_NE(shown.find("\r1 folders"), std::string::npos)
       << "drawn before the list ended: " << shown;
@@ -1230,20 +1236,6 @@ TEST_F(BatchTest, CarriesOnWithTheThreadsItCouldStart) {
     EXPECT_EQ(fs::exists(dir / "b" / "velk.out"), row.status == 0);
   }
 #endif
-}
-
-// What a terminal's program wrote to it, once the program has ended.
-std::string Shown(int terminal) {
-  std::string shown;
-  char bytes[4096];
-  for (pollfd ready{terminal, POLLIN, 0}; poll(&ready, 1, 200) > 0;) {
-    const ssize_t got = read(terminal, bytes, sizeof bytes);
-    if (got <= 0) {
-      break;
-    }
-    shown.append(bytes, static_cast<std::size_t>(got));
-  }
-  return shown;
 }
 
 // Standard output and standard error on one terminal, the list coming in two parts: the
