@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,19 @@ TEST_F(LibraryTest, FailuresInAFolderKeepTheOlderResult) {
   const velk::Outcome outcome = velk_solve_folder(dir.c_str(), nullptr);
   EXPECT_EQ(outcome.number, 106);
   EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n");
+  // No further file can be opened: the lowest free descriptor is the limit.
+  const int lowest = dup(STDIN_FILENO);
+  close(lowest);
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  rlimit low = was;
+  low.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const velk::Outcome exhausted = velk_solve_folder(dir.c_str(), nullptr);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+  EXPECT_EQ(exhausted.number, 4);
+  EXPECT_EQ(exhausted.report, ReportLine(4, place::EnterFolder));
   EXPECT_EQ(ReadFile(dir / "velk.out"), "older\r\n");
   // A run that solved, then could not write its result: the result is 0 all the same.
   WriteFile(dir / "velk.in", "1 1 1 5 1 2 1 3");
