@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -1200,6 +1201,10 @@ TEST_F(BatchTest, CarriesOnWithTheThreadsItCouldStart) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's velk-batch cannot run in a small address space";
 #else
+  if (std::string_view(VELK_EMULATOR).find_first_not_of(' ') != std::string_view::npos) {
+    GTEST_SKIP() << "an emulator lays out the program's address space itself: the limit does "
+                    "not bound the threads it starts; the native build runs this";
+  }
   for (const std::string name : {"a", "b", "c"}) {
     fs::create_directories(dir / name);
     WriteFile(dir / name / "velk.in", Example("chain"));
