@@ -45,7 +45,9 @@ file(RELATIVE_PATH VELK_PC_PREFIX /${velk_library_dir}/pkgconfig /)
 configure_file(cmake/velk.pc.in ${CMAKE_BINARY_DIR}/velk.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/velk.pc DESTINATION ${velk_library_dir}/pkgconfig
   COMPONENT development)
-install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
-  COMPONENT development)
-velk_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
-  development)
+if(NOT WIN32) # the .zip carries them as text beside the programs
+  install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
+    COMPONENT development)
+  velk_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog
+    ${CMAKE_INSTALL_DATADIR}/doc/velk-dev development)
+endif()

@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, then solves an example with the installed velk and,
 # where it is built, the installed velk-batch.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DEMULATOR=, -DMAN_SUFFIX= (how the
+# Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DEMULATOR=, -DMAN_DIR= (where the
+# manual pages are installed under the prefix), -DMAN_SUFFIX= (how the
 # installed man pages end: .1.gz, or .1 where gzip was missing), -DBATCH=ON where velk-batch
 # is built, and -DEXPLAIN=ON where velk-explain is
 # built: it is installed beside velk and explains the example; else its manual is left out.
@@ -12,14 +13,14 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(failed)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(installed bin/velk${EXE} share/man/man1/velk${MAN_SUFFIX})
+foreach(installed bin/velk${EXE} ${MAN_DIR}/velk${MAN_SUFFIX})
   if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
     message(FATAL_ERROR "${installed} is not installed")
   endif()
 endforeach()
 velk_expect_solves(${WORK_DIR}/prefix/bin/velk${EXE} installed)
 if(BATCH)
-  foreach(installed bin/velk-batch${EXE} share/man/man1/velk-batch${MAN_SUFFIX})
+  foreach(installed bin/velk-batch${EXE} ${MAN_DIR}/velk-batch${MAN_SUFFIX})
     if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
       message(FATAL_ERROR "${installed} is not installed")
     endif()
@@ -28,7 +29,7 @@ if(BATCH)
 endif()
 if(EXPLAIN)
   file(READ ${EXAMPLE_DIR}/velk.out expected)
-  foreach(installed bin/velk-explain${EXE} share/man/man1/velk-explain${MAN_SUFFIX})
+  foreach(installed bin/velk-explain${EXE} ${MAN_DIR}/velk-explain${MAN_SUFFIX})
     if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
       message(FATAL_ERROR "${installed} is not installed")
     endif()
@@ -39,7 +40,7 @@ if(EXPLAIN)
   if(NOT status EQUAL 0 OR NOT output MATCHES "^{\"schema_version\": [0-9]+,[ \n]+\"result\": ${number},")
     message(FATAL_ERROR "the installed velk-explain gave status ${status}, output '${output}'")
   endif()
-elseif(EXISTS ${WORK_DIR}/prefix/share/man/man1/velk-explain${MAN_SUFFIX})
+elseif(EXISTS ${WORK_DIR}/prefix/${MAN_DIR}/velk-explain${MAN_SUFFIX})
   message(FATAL_ERROR "the manual of velk-explain is installed, but velk-explain is not built")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
