@@ -918,6 +918,70 @@ std::string Shown(int terminal) {
   return shown;
 }
 
+// What the bash completion of velk-batch offers for the words after its name, the last
+// being the one completed; nullopt, with the reason, where bash cannot run it.
+std::optional<std::set<std::string>>
+Completions(const fs::path& folder, const std::vector<std::string>& words, std::string& why) {
+  Start start;
+  start.words = {"bash",      "--norc", "--noprofile", VELK_COMPLETE, VELK_BATCH_COMPLETION,
+                 "velk-batch"};
+  start.words.insert(start.words.end(), words.begin(), words.end());
+  start.folder = folder;
+  const Outcome outcome = RunProgram(start);
+  if (outcome.status != 0) {
+    why = "status " + std::to_string(outcome.status) + ": " + outcome.messages;
+    return std::nullopt;
+  }
+  return Lines(outcome.output);
+}
+
+// Options where a word starts with -, folders where a folder goes, files after --jsonl, and
+// nothing where a number goes. A word that starts with - is offered every option the parser
+// takes, so that a new option is completed as well.
+TEST_F(BatchTest, BashCompletionOffersOptionsFoldersAndFiles) {
+  if (system("command -v bash >/dev/null") != 0) {
+    GTEST_SKIP() << "bash is not installed";
+  }
+  fs::create_directories(dir / "runs a");
+  fs::create_directories(dir / "runs b");
+  fs::create_directories(dir / "-dash");
+  WriteFile(dir / "runs.txt", "");
+  std::set<std::string> options;
+  for (const batch::OptionHelp& option : batch::OptionList) {
+    for (const char* form : {option.shortForm, option.longForm}) {
+      if (form != nullptr) {
+        options.insert(form);
+      }
+    }
+  }
+  using Offer = std::set<std::string>;
+  const struct {
+    std::vector<std::string> words;
+    Offer offered;
+  } rows[] = {
+      {{"-"}, options},
+      {{"--js"}, {"--jsonl"}},
+      {{"--ver"}, {"--version"}},
+      {{"--h"}, {"--help"}},
+      {{"--sh"}, {"--shard"}},
+      {{"--x"}, {}},
+      {{"ru"}, {"runs a", "runs b"}},
+      {{"-j", "4", "runs "}, {"runs a", "runs b"}},
+      {{"--jsonl", "ru"}, {"runs a", "runs b", "runs.txt"}},
+      {{"--jsonl", "=", "runs."}, {"runs.txt"}},
+      {{"-j", ""}, {}},
+      {{"--shard", ""}, {}},
+      {{"--", "-"}, {"-dash"}},
+      {{"a", "--", "runs", "-d"}, {"-dash"}},
+  };
+  for (const auto& row : rows) {
+    std::string why;
+    const auto offered = Completions(dir, row.words, why);
+    ASSERT_TRUE(offered) << why;
+    EXPECT_EQ(*offered, row.offered) << "velk-batch " << row.words.back();
+  }
+}
+
 // With no folder named and standard input a terminal, velk-batch says first that it reads the
 // names from there, and how the list ends; then it reads them as from any other input.
 // Nothing is said when the names come from elsewhere or are on the command line.

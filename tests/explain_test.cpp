@@ -20,6 +20,7 @@
 #include <fstream>
 #include <queue>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -911,6 +912,72 @@ TEST_F(ExplainProgramTest, HelpInFullAndTheVersion) {
   }
   EXPECT_EQ(Run("--version"),
             std::make_pair(std::string("velk-explain (velk) " VELK_VERSION "\n"), 0));
+}
+
+// What the bash completion of velk-explain offers, in the folder, for the words after its
+// name, the last being the one completed; the status of the script that asks it.
+std::pair<std::set<std::string>, int> Completions(const fs::path& folder,
+                                                  const std::vector<std::string>& words) {
+  std::string command = "cd '" + folder.string() +
+                        "' && bash --norc --noprofile '" VELK_COMPLETE "' '" VELK_EXPLAIN_COMPLETION
+                        "' velk-explain";
+  for (const std::string& word : words) {
+    command += " '" + word + "'";
+  }
+  std::set<std::string> offered;
+  FILE* output = popen((command + " 2>/dev/null").c_str(), "r");
+  if (output == nullptr) {
+    return {offered, -1};
+  }
+  std::string text;
+  char bytes[4096];
+  for (std::size_t got = 0; (got = fread(bytes, 1, sizeof bytes, output)) > 0;) {
+    text.append(bytes, got);
+  }
+  const int status = pclose(output);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    offered.insert(line);
+  }
+  return {offered, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Every option that --help lists where a word starts with -, and the names of files and
+// folders elsewhere, nothing after --pass: a new option in the help is completed as well.
+TEST_F(ExplainProgramTest, BashCompletionOffersOptionsFilesAndFolders) {
+  if (std::system("command -v bash >/dev/null") != 0) {
+    GTEST_SKIP() << "bash is not installed";
+  }
+  std::set<std::string> options;
+  std::istringstream help(Run("--help").first);
+  for (std::string line; std::getline(help, line);) {
+    if (line.rfind("  --", 0) == 0) {
+      options.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
+  ASSERT_GE(options.size(), 9U) << "--full --json --dot --html --pass --summary --help...";
+  fs::create_directories(dir / "runs a");
+  fs::create_directories(dir / "-dash");
+  std::ofstream(dir / "runs.in") << "1 1 1 5 1 2 1 3";
+  using Offer = std::set<std::string>;
+  const struct {
+    std::vector<std::string> words;
+    Offer offered;
+  } rows[] = {
+      {{"-"}, options},
+      {{"--su"}, {"--summary"}},
+      {{"--ver"}, {"--version"}},
+      {{"--x"}, {}},
+      {{"ru"}, {"runs a", "runs.in"}},
+      {{"--json", "runs."}, {"runs.in"}},
+      {{"--dot", "--pass", ""}, {}},
+      {{"--", "-"}, {"-dash"}},
+  };
+  for (const auto& row : rows) {
+    const auto [offered, status] = Completions(dir, row.words);
+    ASSERT_EQ(status, 0) << "the completion script could not be run";
+    EXPECT_EQ(offered, row.offered) << "velk-explain " << row.words.back();
+  }
 }
 
 // The manual page lists the statuses velk-explain ends with, each once, in order.
