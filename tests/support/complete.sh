@@ -4,6 +4,8 @@
 # PROGRAM WORD..., the last word being the one completed (as bash splits a line: --jsonl=out
 # is the three words --jsonl, = and out). 2 where SCRIPT cannot be sourced, 3 where it
 # registers no function for PROGRAM.
+# The script under test is named by the caller:
+# shellcheck source=/dev/null
 source "$1" || exit 2
 shift
 spec=$(complete -p "$1" 2>/dev/null) || exit 3
