@@ -17,7 +17,7 @@ _velk_explain() {
     fi
   done
   if [[ $ended -eq 0 && $word == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--full --json --dot --html --pass --summary --help
+    mapfile -t COMPREPLY < <(compgen -W '--full --json --dot --html --pass --summary -h --help
       --version --' -- "$word")
   else
     compopt -o filenames 2>/dev/null
