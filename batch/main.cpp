@@ -1,5 +1,5 @@
 // velk-batch [-j N] [--jsonl FILE] [--shard K/N] [-0] [FOLDER...]: solves each folder as
-// velk started in it would, many at once, in one process.
+// velk started in it would, many at once, in one process. velk-batch --help | --version.
 #include <string>
 #include <vector>
 
@@ -23,9 +23,14 @@ int main(int argc, char** argv) {
     (void)batch::system::WriteAll(streams.messages, "velk-batch: " + error + "\n" + batch::Usage);
     return batch::BadCommandLine;
   }
-  if (options->help) {
-    return batch::system::WriteAll(streams.output, batch::Usage) == 0 ? batch::AllSolved
-                                                                      : batch::OwnFileFailed;
+  if (options->help || options->version) {
+    const std::string text = options->help ? batch::HelpText() : batch::VersionLine;
+    return batch::system::WriteAll(streams.output, text) == 0 ? batch::AllSolved
+                                                              : batch::OwnFileFailed;
+  }
+  // Someone who started velk-batch at a prompt without a folder learns what it waits for.
+  if (options->folders.empty() && batch::system::IsTerminalInput(streams.list)) {
+    (void)batch::system::WriteAll(streams.messages, batch::TerminalListNotice(*options));
   }
   // From here on a closed pipe or a file-size limit fails a write with an error, for the
   // runs and velk-batch's own output alike, and the interrupt, SIGTERM and SIGHUP set the

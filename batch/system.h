@@ -34,6 +34,9 @@ unsigned CoreCount();
 // Whether the handle is a terminal, to which lines are written one at a time.
 bool IsTerminal(int handle);
 
+// Whether the handle reads what is typed at a terminal (a console on Windows).
+bool IsTerminalInput(int handle);
+
 // Whether the handle is a terminal on which a line is redrawn in place ("\r" and the escape
 // that clears the line's rest, which a Windows console is told to read): on POSIX, not where
 // TERM is unset or "dumb".
@@ -68,6 +71,13 @@ std::ptrdiff_t ReadList(int handle, char* bytes, std::size_t size, int& error);
 // Whether a CR before a list's LF belongs to the line end: where no file's name may hold a
 // CR (Windows), whose tools end their lines with CR LF.
 extern const bool crLfEndsLine;
+
+// Whether the word "/?" asks for the help, as it does of the system's own programs
+// (Windows).
+extern const bool slashQuestionIsHelp;
+
+// The keys that end what is typed at a terminal, in the words of --help: Ctrl-D on POSIX.
+extern const char endOfTerminalInput[];
 
 // What CreateOutputFile returns when the stop came while the open waited (a FIFO that
 // nobody reads).

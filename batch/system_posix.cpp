@@ -72,6 +72,8 @@ unsigned CoreCount() {
 
 bool IsTerminal(int handle) { return ::isatty(handle) == 1; }
 
+bool IsTerminalInput(int handle) { return IsTerminal(handle); }
+
 bool CanRedrawLine(int handle) {
   const char* const terminal = std::getenv("TERM");
   return IsTerminal(handle) && terminal != nullptr && *terminal != '\0' &&
@@ -129,6 +131,9 @@ std::ptrdiff_t ReadList(int handle, char* bytes, std::size_t size, int& error) {
 }
 
 const bool crLfEndsLine = false; // a CR is a byte of a name like any other
+
+const bool slashQuestionIsHelp = false; // a folder's name, as any other word
+const char endOfTerminalInput[] = "Ctrl-D";
 
 int CreateOutputFile(const std::string& name, const int* stop, int& handle) {
   constexpr mode_t OrdinaryFile = 0666;

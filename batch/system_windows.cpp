@@ -173,6 +173,12 @@ bool IsTerminal(int handle) {
 
 bool CanRedrawLine(int handle) { return IsTerminal(handle); }
 
+// A console's input has a mode, as its output does; a file, a pipe or NUL has none.
+bool IsTerminalInput(int handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(AsHandle(handle), &mode) != 0;
+}
+
 // A write that waits can only be cancelled, by the wake of its thread (Wakeable): a write
 // cancelled before the stop is made again; after it, again until no reader has taken any of
 // the text for GiveUpSeconds. A thread that nobody wakes waits as long as the write does.
@@ -239,6 +245,9 @@ std::ptrdiff_t ReadList(int handle, char* bytes, std::size_t size, int& error) {
 }
 
 const bool crLfEndsLine = true; // no name holds a CR, and a list written here ends its lines so
+
+const bool slashQuestionIsHelp = true; // as of cmd's own commands
+const char endOfTerminalInput[] = "Ctrl-Z, then Enter";
 
 // A file is created without waiting for a reader, as a named pipe is: the stop is not needed.
 int CreateOutputFile(const std::string& name, const int* /*stop*/, int& handle) {

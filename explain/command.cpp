@@ -1,5 +1,6 @@
 #include "explain/command.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <new>
@@ -28,17 +29,45 @@ constexpr char Help[] =
     "folder is read. Several files give one account each, each under a header line\n"
     "that names its file.\n"
     "\n"
-    "  --full     every list in full, none folded\n"
-    "  --json     the account as one JSON object (one FILE only)\n"
-    "  --dot      the network as a Graphviz graph (one FILE only)\n"
-    "  --html     one self-contained page to step through the run (one FILE only)\n"
-    "  --pass N   with --dot or --html: the pass to draw, or to open the page at\n"
-    "  --summary  one line for each FILE: result, textbook flow, passes, failure\n"
-    "  --help     this help\n"
-    "  --version  the version of velk-explain\n"
-    "  --         the end of the options: every argument after it is a FILE\n"
-    "\n"
-    "Exit status:\n";
+    "Options:\n";
+
+// The options of OptionList, a line each, then the exit statuses.
+void WriteHelp(std::ostream& out) {
+  out << Usage << Help;
+  constexpr std::size_t FormWidth = 13;
+  for (const OptionHelp& option : OptionList) {
+    std::string forms;
+    for (const char* form : {option.shortForm, option.longForm}) {
+      if (form != nullptr) {
+        forms += forms.empty() ? "" : ", ";
+        forms += form;
+      }
+    }
+    if (option.value != nullptr) {
+      forms += ' ';
+      forms += option.value;
+    }
+    forms.resize(std::max(forms.size() + 2, FormWidth), ' ');
+    out << "  " << forms << option.text << "\n";
+  }
+  out << "\nExit status:\n";
+  for (const status::Meaning& meaning : status::meanings) {
+    out << "  " << meaning.status << "  " << meaning.text << "\n";
+  }
+  out << "velk-explain(1) tells more.\n";
+}
+
+// The entry of OptionList that the word names; null where it names none.
+const OptionHelp* Named(const std::string& word) {
+  for (const OptionHelp& option : OptionList) {
+    for (const char* form : {option.shortForm, option.longForm}) {
+      if (form != nullptr && word == form) {
+        return &option;
+      }
+    }
+  }
+  return nullptr;
+}
 
 enum class Form : std::uint8_t { Text, Json, Dot, Html, Summary };
 
@@ -69,27 +98,34 @@ std::optional<Options> Parse(const std::vector<std::string>& arguments, std::ost
     };
     if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
       options.files.push_back(argument);
-    } else if (argument == "--") {
+      continue;
+    }
+    const OptionHelp* option = Named(argument);
+    if (option == nullptr) {
+      err << "velk-explain: unknown option " << ShownName(argument) << "\n";
+      return std::nullopt;
+    }
+    switch (option->name) {
+    case OptionName::End:
       optionsEnded = true;
-    } else if (argument == "--full") {
+      break;
+    case OptionName::Full:
       options.full = true;
-    } else if (argument == "--json") {
-      if (!chooseForm(Form::Json)) {
+      break;
+    case OptionName::Json:
+    case OptionName::Dot:
+    case OptionName::Html:
+    case OptionName::Summary: {
+      const Form form = option->name == OptionName::Json   ? Form::Json
+                        : option->name == OptionName::Dot  ? Form::Dot
+                        : option->name == OptionName::Html ? Form::Html
+                                                           : Form::Summary;
+      if (!chooseForm(form)) {
         return std::nullopt;
       }
-    } else if (argument == "--dot") {
-      if (!chooseForm(Form::Dot)) {
-        return std::nullopt;
-      }
-    } else if (argument == "--html") {
-      if (!chooseForm(Form::Html)) {
-        return std::nullopt;
-      }
-    } else if (argument == "--summary") {
-      if (!chooseForm(Form::Summary)) {
-        return std::nullopt;
-      }
-    } else if (argument == "--pass") {
+      break;
+    }
+    case OptionName::Pass: {
       const std::string number = i + 1 < arguments.size() ? arguments[++i] : "";
       const bool digits = !number.empty() && number.size() <= 18 &&
                           number.find_first_not_of("0123456789") == std::string::npos;
@@ -98,13 +134,14 @@ std::optional<Options> Parse(const std::vector<std::string>& arguments, std::ost
         err << "velk-explain: --pass takes a pass number, from 1\n";
         return std::nullopt;
       }
-    } else if (argument == "--help" || argument == "-h") {
+      break;
+    }
+    case OptionName::Help:
       options.help = true;
-    } else if (argument == "--version") {
+      break;
+    case OptionName::Version:
       options.version = true;
-    } else {
-      err << "velk-explain: unknown option " << ShownName(argument) << "\n";
-      return std::nullopt;
+      break;
     }
   }
   const bool picture = options.form == Form::Dot || options.form == Form::Html;
@@ -176,11 +213,7 @@ int Command(const std::vector<std::string>& arguments, const Streams& streams) {
   }
   if (options.help || options.version) {
     if (options.help) {
-      streams.out << Usage << Help;
-      for (const status::Meaning& meaning : status::meanings) {
-        streams.out << "  " << meaning.status << "  " << meaning.text << "\n";
-      }
-      streams.out << "velk-explain(1) tells more.\n";
+      WriteHelp(streams.out);
     } else {
       streams.out << "velk-explain (velk) " VELK_VERSION "\n";
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,34 @@ inline constexpr Meaning meanings[] = {
     {Interrupted, "the user's interrupt left files unexplained"},
 };
 } // namespace status
+
+enum class OptionName : std::uint8_t { Full, Json, Dot, Html, Pass, Summary, Help, Version, End };
+
+// One option: the command line takes exactly the names of this list, and --help prints it.
+struct OptionHelp {
+  OptionName name;
+  const char* shortForm; // "-h"; null where there is none
+  const char* longForm;  // "--full"; null where there is none
+  const char* value;     // the word that follows it ("N"); null for an option without one
+  const char* text;
+};
+
+inline constexpr OptionHelp OptionList[] = {
+    {OptionName::Full, nullptr, "--full", nullptr, "every list in full, none folded"},
+    {OptionName::Json, nullptr, "--json", nullptr,
+     "the account as one JSON object (one FILE only)"},
+    {OptionName::Dot, nullptr, "--dot", nullptr, "the network as a Graphviz graph (one FILE only)"},
+    {OptionName::Html, nullptr, "--html", nullptr,
+     "one self-contained page to step through the run (one FILE only)"},
+    {OptionName::Pass, nullptr, "--pass", "N",
+     "with --dot or --html: the pass to draw, or to open the page at"},
+    {OptionName::Summary, nullptr, "--summary", nullptr,
+     "one line for each FILE: result, textbook flow, passes, failure"},
+    {OptionName::Help, "-h", "--help", nullptr, "this help"},
+    {OptionName::Version, nullptr, "--version", nullptr, "the version of velk-explain"},
+    {OptionName::End, nullptr, "--", nullptr,
+     "the end of the options: every argument after it is a FILE"},
+};
 
 struct Streams {
   std::ostream& out;

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/command_line.h"
 #include "batch/names.h"
 
 #include "tests/support/files.h"
@@ -788,6 +789,53 @@ TEST_F(BatchTest, BadCommandLineIsStatusTwoAndSolvesNothing) {
   }
 }
 
+// --help and --version print their text to standard output and end with 0, whatever else
+// the command line says, and solve nothing; 3 when standard output cannot take the text.
+TEST_F(BatchTest, HelpAndVersionSolveNothing) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  const std::string help = batch::HelpText();
+  const std::string version = std::string("velk-batch ") + VELK_VERSION + "\n";
+  const struct {
+    std::vector<std::string> words;
+    const char* output; // where standard output goes: null for a pipe
+    int status;
+    std::string printed;
+  } rows[] = {
+      {{"--help"}, nullptr, 0, help},
+      {{"-h", "a"}, nullptr, 0, help},
+      {{"a", "--help", "-j", "2"}, nullptr, 0, help},
+      {{"--version"}, nullptr, 0, version},
+      {{"--version", "a"}, nullptr, 0, version},
+      {{"--help"}, "/dev/full", 3, ""},
+      {{"--version"}, "/dev/full", 3, ""},
+  };
+  for (const auto& row : rows) {
+    Start start = Batch(row.words, "a\n");
+    start.folder = dir;
+    if (row.output != nullptr) {
+      start.output = open(row.output, O_WRONLY | O_CLOEXEC);
+    }
+    const Outcome outcome = RunProgram(start);
+    if (row.output != nullptr) {
+      close(start.output);
+    }
+    EXPECT_EQ(outcome.status, row.status) << row.words[0] << " " << outcome.messages;
+    EXPECT_EQ(outcome.output, row.printed) << row.words[0];
+    EXPECT_EQ(outcome.messages, "") << row.words[0];
+    EXPECT_FALSE(fs::exists(dir / "a" / "velk.out")) << row.words[0];
+  }
+  EXPECT_NE(help.find("Exit status:\n"), std::string::npos) << help;
+  EXPECT_EQ(version, "velk-batch " + std::string(VELK_VERSION) + "\n");
+}
+
+// /? is a folder's name here, as any other word: only Windows takes it for the help.
+TEST_F(BatchTest, SlashQuestionIsAFolderOnPosix) {
+  const Outcome outcome = RunProgram(Batch({"/?"}));
+  EXPECT_EQ(outcome.status, 1) << outcome.messages;
+  EXPECT_EQ(outcome.output.rfind("/?\tRuntime error 003 at 0000:", 0), 0U) << outcome.output;
+}
+
 TEST_F(BatchTest, OwnListOrOutputThatFailsIsStatusThree) {
   fs::create_directories(dir / "bad");
   WriteFile(dir / "bad" / "velk.in", "x");
@@ -869,6 +917,130 @@ std::string Shown(int terminal) {
     shown.append(bytes, static_cast<std::size_t>(got));
   }
   return shown;
+}
+
+// What the bash completion of velk-batch offers for the words after its name, the last
+// being the one completed; nullopt, with the reason, where bash cannot run it.
+std::optional<std::set<std::string>>
+Completions(const fs::path& folder, const std::vector<std::string>& words, std::string& why) {
+  Start start;
+  start.words = {"bash",      "--norc", "--noprofile", VELK_COMPLETE, VELK_BATCH_COMPLETION,
+                 "velk-batch"};
+  start.words.insert(start.words.end(), words.begin(), words.end());
+  start.folder = folder;
+  const Outcome outcome = RunProgram(start);
+  if (outcome.status != 0) {
+    why = "status " + std::to_string(outcome.status) + ": " + outcome.messages;
+    return std::nullopt;
+  }
+  return Lines(outcome.output);
+}
+
+// Options where a word starts with -, folders where a folder goes, files after --jsonl, and
+// nothing where a number goes. A word that starts with - is offered every option the parser
+// takes, so that a new option is completed as well.
+TEST_F(BatchTest, BashCompletionOffersOptionsFoldersAndFiles) {
+  if (system("command -v bash >/dev/null") != 0) {
+    GTEST_SKIP() << "bash is not installed";
+  }
+  fs::create_directories(dir / "runs a");
+  fs::create_directories(dir / "runs b");
+  fs::create_directories(dir / "-dash");
+  WriteFile(dir / "runs.txt", "");
+  std::set<std::string> options;
+  for (const batch::OptionHelp& option : batch::OptionList) {
+    for (const char* form : {option.shortForm, option.longForm}) {
+      if (form != nullptr) {
+        options.insert(form);
+      }
+    }
+  }
+  using Offer = std::set<std::string>;
+  const struct {
+    std::vector<std::string> words;
+    Offer offered;
+  } rows[] = {
+      {{"-"}, options},
+      {{"--js"}, {"--jsonl"}},
+      {{"--ver"}, {"--version"}},
+      {{"--h"}, {"--help"}},
+      {{"--sh"}, {"--shard"}},
+      {{"--x"}, {}},
+      {{"ru"}, {"runs a", "runs b"}},
+      {{"-j", "4", "runs "}, {"runs a", "runs b"}},
+      {{"--jsonl", "ru"}, {"runs a", "runs b", "runs.txt"}},
+      {{"--jsonl", "=", "runs."}, {"runs.txt"}},
+      {{"-j", ""}, {}},
+      {{"--shard", ""}, {}},
+      {{"--", "-"}, {"-dash"}},
+      {{"a", "--", "runs", "-d"}, {"-dash"}},
+  };
+  for (const auto& row : rows) {
+    std::string why;
+    const auto offered = Completions(dir, row.words, why);
+    ASSERT_TRUE(offered) << why;
+    EXPECT_EQ(*offered, row.offered) << "velk-batch " << row.words.back();
+  }
+}
+
+// With no folder named and standard input a terminal, velk-batch says first that it reads the
+// names from there, and how the list ends; then it reads them as from any other input.
+// Nothing is said when the names come from elsewhere or are on the command line.
+TEST_F(BatchTest, SaysWhenItReadsTheListFromATerminal) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  const std::string notice = "velk-batch: reading the folders' names from the terminal, ";
+  const struct {
+    std::vector<std::string> words;
+    bool terminal;    // standard input: a terminal on which "a" is typed, else a pipe with it
+    std::string said; // the notice's line, or "" for none
+  } rows[] = {
+      {{}, true, notice + "one a line; end with Ctrl-D\n"},
+      {{"-j", "1"}, true, notice + "one a line; end with Ctrl-D\n"},
+      {{"-0"}, true, notice + "separated by NUL bytes; end with Ctrl-D\n"},
+      {{"a"}, true, ""},
+      {{"--", "a"}, true, ""},
+      {{}, false, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE((row.terminal ? "terminal, " : "pipe, ") +
+                 (row.words.empty() ? std::string("no word") : row.words[0]));
+    fs::remove(dir / "a" / "velk.out");
+    const bool nul = !row.words.empty() && row.words[0] == "-0";
+    const std::string typed = nul ? std::string("a\0", 2) : "a\n";
+    Start start = Batch(row.words);
+    start.folder = dir;
+    int terminal = -1;
+    int device = -1;
+    if (row.terminal) {
+      ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+      start.input = device;
+    } else {
+      start.list = typed;
+    }
+    Child child(start);
+    if (row.terminal) {
+      close(device);
+      // Ctrl-D at the start of a line ends what is typed; after a name that no line end
+      // follows, the first hands the name over and the second ends.
+      const std::string keys = typed + (nul ? "\x04\x04" : "\x04");
+      ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    const Outcome outcome = child.Finish(20);
+    if (row.terminal) {
+      (void)Shown(terminal); // the echo
+      close(terminal);
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.messages;
+    EXPECT_TRUE(fs::exists(dir / "a" / "velk.out"));
+    if (row.said.empty()) {
+      EXPECT_EQ(outcome.messages.find("velk-batch: reading"), std::string::npos)
+          << outcome.messages;
+    } else {
+      EXPECT_EQ(outcome.messages.rfind(row.said, 0), 0U) << outcome.messages;
+    }
+    EXPECT_EQ(SummaryCount(outcome.messages, "solved"), 1) << outcome.messages;
+  }
 }
 
 // The progress line on a terminal: redrawn in place while the list is still coming.

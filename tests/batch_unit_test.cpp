@@ -1,11 +1,16 @@
 // velk-batch's names, JSON text, shards and command line.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
 #include "batch/command_line.h"
 #include "batch/names.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -131,6 +136,12 @@ TEST(BatchCommandLineTest, BadCommandLines) {
       {"--shard", "/3"},
       {"--bogus"},
       {"-x"},
+      {"-0x"},
+      {"-hx"},
+      {"--help=x"},
+      {"--version=1"},
+      {"--versions"},
+      {"--jsonlx", "a"},
       {"--jsonl", "-", "--shard"},
   };
   for (const auto& row : rows) {
@@ -141,6 +152,171 @@ TEST(BatchCommandLineTest, BadCommandLines) {
         << row[0] << (row.size() > 1 ? row[1] : "");
     EXPECT_FALSE(error.empty()) << row[0];
   }
+}
+
+std::optional<batch::Options> Parse(std::vector<const char*> words, std::string& error) {
+  words.insert(words.begin(), "velk-batch");
+  return batch::ParseCommandLine(static_cast<int>(words.size()), words.data(), error);
+}
+
+TEST(BatchCommandLineTest, HelpAndVersion) {
+#ifdef _WIN32
+  const bool slashQuestionIsHelp = true; // as cmd's own commands take it
+#else
+  const bool slashQuestionIsHelp = false; // a folder's name like any other
+#endif
+  const struct {
+    std::vector<const char*> words;
+    bool help;
+    bool version;
+    std::vector<std::string> folders;
+  } rows[] = {
+      {{"--help"}, true, false, {}},
+      {{"-h"}, true, false, {}},
+      {{"a", "--help", "b"}, true, false, {"a", "b"}},
+      {{"--version"}, false, true, {}},
+      {{"-j", "2", "--version"}, false, true, {}},
+      {{"/?"},
+       slashQuestionIsHelp,
+       false,
+       slashQuestionIsHelp ? std::vector<std::string>{} : std::vector<std::string>{"/?"}},
+      {{"/?x"}, false, false, {"/?x"}},
+      {{"x/?"}, false, false, {"x/?"}},
+      {{"--", "/?"}, false, false, {"/?"}},
+      {{"--", "--help", "--version"}, false, false, {"--help", "--version"}},
+      {{"a"}, false, false, {"a"}},
+  };
+  for (const auto& row : rows) {
+    std::string error;
+    const auto options = Parse(row.words, error);
+    ASSERT_TRUE(options) << error << " for " << row.words[0];
+    EXPECT_EQ(options->help, row.help) << row.words[0];
+    EXPECT_EQ(options->version, row.version) << row.words[0];
+    EXPECT_EQ(options->folders, row.folders) << row.words[0];
+  }
+  EXPECT_EQ(std::string(batch::VersionLine), "velk-batch " VELK_VERSION "\n");
+}
+
+// A value that the option takes, for an option that takes one.
+const char* GoodValue(batch::OptionName name) {
+  switch (name) {
+  case batch::OptionName::Threads:
+    return "4";
+  case batch::OptionName::Jsonl:
+    return "out.jsonl";
+  case batch::OptionName::Shard:
+    return "1/2";
+  case batch::OptionName::Nul:
+  case batch::OptionName::End:
+  case batch::OptionName::Help:
+  case batch::OptionName::Version:
+    break;
+  }
+  return nullptr;
+}
+
+// Each form of each option is what the parser takes, and --help names it with its text: an
+// option that the parser takes is in the list, and the list is the help.
+TEST(BatchCommandLineTest, HelpNamesEveryOptionThatTheParserTakes) {
+  const std::string help = batch::HelpText();
+  EXPECT_EQ(help.rfind(batch::Usage, 0), 0U) << help;
+  std::set<std::string> forms;
+  for (const batch::OptionHelp& option : batch::OptionList) {
+    ASSERT_NE(option.text, nullptr);
+    EXPECT_NE(std::string(option.text), "");
+    EXPECT_EQ(option.value != nullptr, GoodValue(option.name) != nullptr) << option.text;
+    EXPECT_NE(help.find(option.text), std::string::npos) << option.text << " missing from\n"
+                                                         << help;
+    for (const char* form : {option.shortForm, option.longForm}) {
+      if (form == nullptr) {
+        continue;
+      }
+      EXPECT_TRUE(forms.insert(form).second) << form << " twice";
+      std::string shown = std::string(" ") + form;
+      shown += option.value != nullptr ? std::string(" ") + option.value : "";
+      EXPECT_NE(help.find(shown), std::string::npos) << shown << " missing from\n" << help;
+      std::vector<const char*> words = {form};
+      if (option.value != nullptr) {
+        words.push_back(GoodValue(option.name));
+      }
+      std::string error;
+      EXPECT_TRUE(Parse(words, error)) << form << ": " << error;
+    }
+  }
+  EXPECT_EQ(forms.size(), 8U) << "-j --jsonl --shard -0 -- -h --help --version";
+  for (const batch::StatusMeaning& meaning : batch::StatusMeanings) {
+    const std::string row = "\n  " + std::to_string(meaning.status) + " ";
+    const std::size_t at = help.find(row);
+    ASSERT_NE(at, std::string::npos) << row << " missing from\n" << help;
+    EXPECT_NE(help.find(meaning.text, at), std::string::npos) << meaning.text;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80U) << line;
+  }
+}
+
+TEST(BatchCommandLineTest, TerminalListNoticeSaysHowTheListEnds) {
+#ifdef _WIN32
+  const std::string end = "end with Ctrl-Z, then Enter\n";
+#else
+  const std::string end = "end with Ctrl-D\n";
+#endif
+  batch::Options lines;
+  EXPECT_EQ(batch::TerminalListNotice(lines),
+            "velk-batch: reading the folders' names from the terminal, one a line; " + end);
+  batch::Options nul;
+  nul.nulSeparated = true;
+  EXPECT_EQ(batch::TerminalListNotice(nul),
+            "velk-batch: reading the folders' names from the terminal, separated by NUL bytes; " +
+                end);
+}
+
+// The words of the manual's section: troff's escaped hyphens as hyphens.
+std::string ManualSection(const std::string& heading) {
+  std::string manual = support::ReadFile(VELK_BATCH_MAN_SOURCE).value_or("");
+  for (std::size_t at = 0; (at = manual.find("\\-", at)) != std::string::npos;) {
+    manual.erase(at, 1);
+  }
+  const std::size_t section = manual.find(".SH " + heading + "\n");
+  if (section == std::string::npos) {
+    return "";
+  }
+  return manual.substr(section, manual.find("\n.SH", section + 1) - section);
+}
+
+// velk-batch(1) describes each option, and lists the exit statuses, each once, in order.
+TEST(BatchCommandLineTest, TheManualDescribesEveryOptionAndStatus) {
+  const std::string options = ManualSection("OPTIONS");
+  ASSERT_NE(options, "") << VELK_BATCH_MAN_SOURCE;
+  for (const batch::OptionHelp& option : batch::OptionList) {
+    for (const char* form : {option.shortForm, option.longForm}) {
+      if (form == nullptr) {
+        continue;
+      }
+      // The form as a word of a line: ".BI -j " N"", ".BR -h ", " --help".
+      const std::string word = std::string(" ") + form;
+      bool found = false;
+      for (std::size_t at = 0; !found && (at = options.find(word, at)) != std::string::npos;
+           at += word.size()) {
+        found = at + word.size() < options.size() &&
+                (options[at + word.size()] == ' ' || options[at + word.size()] == '\n');
+      }
+      EXPECT_TRUE(found) << form << " missing from the options of velk-batch(1)";
+    }
+  }
+  std::istringstream lines(ManualSection("EXIT STATUS"));
+  std::vector<int> listed;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".B ", 0) == 0 && line.size() > 3 && std::isdigit(line[3]) != 0) {
+      listed.push_back(std::stoi(line.substr(3)));
+    }
+  }
+  std::vector<int> statuses;
+  for (const batch::StatusMeaning& meaning : batch::StatusMeanings) {
+    statuses.push_back(meaning.status);
+  }
+  EXPECT_EQ(listed, statuses);
 }
 
 } // namespace

@@ -136,4 +136,23 @@ TEST(DocsTest, TheFailureTableNamesEveryConstant) {
   }
 }
 
+// Each program's manual names the other two in its SEE ALSO, so that a reader of any one
+// learns of the others.
+TEST(DocsTest, EveryManualSeesTheOtherPrograms) {
+  const char* const programs[] = {"velk", "velk-batch", "velk-explain"};
+  for (const std::string page : programs) {
+    const std::string manual = Text(VELK_SOURCE "/doc/" + page + ".1.in");
+    const std::size_t section = manual.find("\n.SH SEE ALSO\n");
+    ASSERT_NE(section, std::string::npos) << page << "(1) has no SEE ALSO";
+    const std::string seeAlso = manual.substr(section, manual.find("\n.SH", section + 1) - section);
+    for (const std::string other : programs) {
+      if (other != page) {
+        EXPECT_NE(seeAlso.find("\n.BR " + other + " (1)"), std::string::npos)
+            << page << "(1) does not name " << other << "(1) in\n"
+            << seeAlso;
+      }
+    }
+  }
+}
+
 } // namespace

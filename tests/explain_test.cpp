@@ -20,6 +20,7 @@
 #include <fstream>
 #include <queue>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -785,6 +786,70 @@ TEST(ExplainCommandTest, TheInterruptLeavesTheFilesAfterItUnexplained) {
   EXPECT_EQ(last.status, explain::status::Written) << "nothing was left unexplained";
 }
 
+// The words of a command line that takes the option and is understood.
+std::vector<std::string> WordsWith(const explain::OptionHelp& option, const char* form) {
+  switch (option.name) {
+  case explain::OptionName::Pass:
+    return {"--dot", form, "1", "a.in"};
+  case explain::OptionName::End:
+    return {form, "a.in"};
+  case explain::OptionName::Full:
+  case explain::OptionName::Json:
+  case explain::OptionName::Dot:
+  case explain::OptionName::Html:
+  case explain::OptionName::Summary:
+  case explain::OptionName::Help:
+  case explain::OptionName::Version:
+    break;
+  }
+  return {form, "a.in"};
+}
+
+// Each form of each option is what the command line takes, and --help names it with its
+// text: an option that the command line takes is in the list, and the list is the help.
+TEST(ExplainCommandTest, HelpNamesEveryOptionThatTheCommandLineTakes) {
+  fake::Installed fake;
+  fake.system.files["a.in"] = "1 1 1 5 1 2 1 3";
+  const CommandRun help = RunCommand({"--help"}, fake.system.Platform());
+  ASSERT_EQ(help.status, explain::status::Written);
+  const std::size_t section = help.out.find("\nOptions:\n");
+  ASSERT_NE(section, std::string::npos) << help.out;
+  const std::string options =
+      help.out.substr(section, help.out.find("\nExit status:\n", section) - section);
+  std::set<std::string> forms;
+  for (const explain::OptionHelp& option : explain::OptionList) {
+    ASSERT_NE(option.text, nullptr);
+    EXPECT_NE(std::string(option.text), "");
+    EXPECT_NE(help.out.find(std::string(option.text) + "\n"), std::string::npos)
+        << option.text << " missing from\n"
+        << help.out;
+    for (const char* form : {option.shortForm, option.longForm}) {
+      if (form == nullptr) {
+        continue;
+      }
+      EXPECT_TRUE(forms.insert(form).second) << form << " twice";
+      const std::string shown = std::string(" ") + form +
+                                (option.value != nullptr ? std::string(" ") + option.value : "");
+      // The form as a word of its line, followed by a blank or by ", " and the long form.
+      bool found = false;
+      for (std::size_t at = 0; !found && (at = options.find(shown, at)) != std::string::npos;
+           at += shown.size()) {
+        const char next = options[at + shown.size()];
+        found = next == ' ' || next == ',';
+      }
+      EXPECT_TRUE(found) << shown << " missing from\n" << options;
+      const CommandRun run = RunCommand(WordsWith(option, form), fake.system.Platform());
+      EXPECT_EQ(run.status, explain::status::Written) << form << ": " << run.err;
+    }
+  }
+  EXPECT_EQ(forms.size(), 10U) << "--full --json --dot --html --pass --summary -h --help...";
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80U) << line;
+  }
+  EXPECT_EQ(RunCommand({"--frobnicate"}, fake.system.Platform()).status, explain::status::Usage);
+}
+
 // A name is shown with its control bytes escaped, as the Meaning line escapes a text; the
 // characters of UTF-8 stay as they are.
 TEST(ExplainCommandTest, NamesAreShownWithTheirControlBytesEscaped) {
@@ -911,6 +976,75 @@ TEST_F(ExplainProgramTest, HelpInFullAndTheVersion) {
   }
   EXPECT_EQ(Run("--version"),
             std::make_pair(std::string("velk-explain (velk) " VELK_VERSION "\n"), 0));
+}
+
+// What the bash completion of velk-explain offers, in the folder, for the words after its
+// name, the last being the one completed; the status of the script that asks it.
+std::pair<std::set<std::string>, int> Completions(const fs::path& folder,
+                                                  const std::vector<std::string>& words) {
+  std::string command = "cd '" + folder.string() +
+                        "' && bash --norc --noprofile '" VELK_COMPLETE "' '" VELK_EXPLAIN_COMPLETION
+                        "' velk-explain";
+  for (const std::string& word : words) {
+    command += " '" + word + "'";
+  }
+  std::set<std::string> offered;
+  FILE* output = popen((command + " 2>/dev/null").c_str(), "r");
+  if (output == nullptr) {
+    return {offered, -1};
+  }
+  std::string text;
+  char bytes[4096];
+  for (std::size_t got = 0; (got = fread(bytes, 1, sizeof bytes, output)) > 0;) {
+    text.append(bytes, got);
+  }
+  const int status = pclose(output);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    offered.insert(line);
+  }
+  return {offered, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Every option that --help lists where a word starts with -, and the names of files and
+// folders elsewhere, nothing after --pass: a new option in the help is completed as well.
+TEST_F(ExplainProgramTest, BashCompletionOffersOptionsFilesAndFolders) {
+  if (std::system("command -v bash >/dev/null") != 0) {
+    GTEST_SKIP() << "bash is not installed";
+  }
+  std::set<std::string> options;
+  // The option lines of the help: "  -h, --help   this help", "  --pass N     with...".
+  std::istringstream help(Run("--help").first);
+  for (std::string line; std::getline(help, line);) {
+    for (std::size_t at = 2; line.rfind("  -", 0) == 0 && at < line.size() && line[at] == '-';) {
+      const std::size_t end = std::min(line.find(' ', at), line.find(',', at));
+      options.insert(line.substr(at, end - at));
+      at = line.compare(end, 2, ", ") == 0 ? end + 2 : line.size();
+    }
+  }
+  ASSERT_GE(options.size(), 10U) << "--full --json --dot --html --pass --summary -h --help...";
+  fs::create_directories(dir / "runs a");
+  fs::create_directories(dir / "-dash");
+  std::ofstream(dir / "runs.in") << "1 1 1 5 1 2 1 3";
+  using Offer = std::set<std::string>;
+  const struct {
+    std::vector<std::string> words;
+    Offer offered;
+  } rows[] = {
+      {{"-"}, options},
+      {{"--su"}, {"--summary"}},
+      {{"--ver"}, {"--version"}},
+      {{"--x"}, {}},
+      {{"ru"}, {"runs a", "runs.in"}},
+      {{"--json", "runs."}, {"runs.in"}},
+      {{"--dot", "--pass", ""}, {}},
+      {{"--", "-"}, {"-dash"}},
+  };
+  for (const auto& row : rows) {
+    const auto [offered, status] = Completions(dir, row.words);
+    ASSERT_EQ(status, 0) << "the completion script could not be run";
+    EXPECT_EQ(offered, row.offered) << "velk-explain " << row.words.back();
+  }
 }
 
 // The manual page lists the statuses velk-explain ends with, each once, in order.

@@ -1,5 +1,6 @@
 # Makes the Debian packages of the build, unpacks velk's into a scratch root, checks its
-# fields and that its man page and changelog name the project's version, and solves an
+# fields and that its man page and changelog name the project's version, that it holds the
+# bash completion of velk-batch (and of velk-explain, where it holds velk-explain), and solves an
 # example with the velk and the velk-batch it holds (and imports the Python module, where
 # it is built); checks that velk-dev and the .tar.gz hold the library's files. Skipped,
 # with a line that says why, without the Debian tools.
@@ -41,8 +42,13 @@ if(failed)
   message(FATAL_ERROR "dpkg-deb -x ${deb} failed")
 endif()
 set(doc usr/share/doc/velk)
-foreach(installed usr/bin/velk usr/share/man/man1/velk.1.gz ${doc}/copyright ${doc}/changelog.gz
-        usr/bin/velk-batch usr/share/man/man1/velk-batch.1.gz)
+set(completions usr/share/bash-completion/completions)
+set(packaged usr/bin/velk usr/share/man/man1/velk.1.gz ${doc}/copyright ${doc}/changelog.gz
+    usr/bin/velk-batch usr/share/man/man1/velk-batch.1.gz ${completions}/velk-batch)
+if(EXISTS ${root}/usr/bin/velk-explain)
+  list(APPEND packaged ${completions}/velk-explain)
+endif()
+foreach(installed ${packaged})
   if(NOT EXISTS ${root}/${installed})
     message(FATAL_ERROR "the package holds no ${installed}")
   endif()
@@ -108,7 +114,8 @@ if(failed OR NOT archive)
   message(FATAL_ERROR "cpack -G TGZ made no archive:\n${output}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${archive} OUTPUT_VARIABLE listed)
-foreach(installed ${library_files} bin/velk bin/velk-batch)
+foreach(installed ${library_files} bin/velk bin/velk-batch
+        share/bash-completion/completions/velk-batch)
   if(NOT listed MATCHES "/${installed}\n")
     message(FATAL_ERROR "the .tar.gz holds no ${installed}:\n${listed}")
   endif()

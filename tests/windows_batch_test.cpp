@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/command_line.h"
 #include "solver/places.h"
 #include "tests/support/files.h"
 #include "tests/support/report_line.h"
@@ -335,6 +336,38 @@ TEST_F(WindowsBatchTest, BadCommandLineAndOwnFilesThatFail) {
     const Outcome outcome = RunProgram(VELK_BATCH_PROGRAM, row.arguments, dir);
     EXPECT_EQ(outcome.status, row.status) << fs::path(row.arguments);
     EXPECT_NE(outcome.messages.find(row.message), std::string::npos) << outcome.messages;
+    EXPECT_FALSE(fs::exists(dir / "a" / "velk.out")) << fs::path(row.arguments);
+  }
+}
+
+// /? alone asks for the help, as it does of cmd's own commands, and --version for the
+// version: both on standard output, status 0, nothing solved; /? within a word, or after --,
+// is a folder's name.
+TEST_F(WindowsBatchTest, SlashQuestionIsTheHelp) {
+  fs::create_directories(dir / "a");
+  WriteFile(dir / "a" / "velk.in", Example("chain"));
+  const std::string help = batch::HelpText();
+  const struct {
+    const wchar_t* arguments;
+    DWORD status;
+    std::string output; // what standard output holds, or, for a failure, how it starts
+  } rows[] = {
+      {L"/?", 0, help},
+      {L"a /?", 0, help},
+      {L"--help", 0, help},
+      {L"--version", 0, std::string("velk-batch ") + VELK_VERSION + "\n"},
+      {L"/?x", 1, "/?x\tRuntime error 003 at 0000:"},
+      {L"-- /?", 1, "/?\tRuntime error "},
+  };
+  for (const auto& row : rows) {
+    const Outcome outcome = RunProgram(VELK_BATCH_PROGRAM, row.arguments, dir);
+    EXPECT_EQ(outcome.status, row.status) << fs::path(row.arguments) << outcome.messages;
+    if (row.status == 0) {
+      EXPECT_EQ(outcome.output, row.output) << fs::path(row.arguments);
+      EXPECT_EQ(outcome.messages, "") << fs::path(row.arguments);
+    } else {
+      EXPECT_EQ(outcome.output.rfind(row.output, 0), 0U) << outcome.output;
+    }
     EXPECT_FALSE(fs::exists(dir / "a" / "velk.out")) << fs::path(row.arguments);
   }
 }
