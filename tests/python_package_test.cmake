@@ -2,7 +2,8 @@
 # module is built for: pip installs the source tree (the venv sees the system's setuptools,
 # as the build has no index to fetch it from); python3 -m build makes the sdist and, from the
 # sdist alone, the wheel, which pip installs in a venv of its own. The module's tests run in
-# both venvs, on the velk module installed there. Skipped, with a line that says why, where
+# both venvs, on the velk module installed there, and mypy's stubtest compares the stub with
+# the module where mypy is installed. Skipped, with a line that says why, where
 # venv, build, setuptools or wheel is missing.
 # Arguments: -DPYTHON= -DSOURCE_DIR= -DWORK_DIR= -DPROGRAM= -DEXAMPLES= -DVERSION= -DJOBS=
 foreach(need "venv, ensurepip|python3-venv" "build|python3-build"
@@ -59,6 +60,22 @@ velk_run("pip install of the source tree"
   ${env} VELK_SETUP_BUILD_DIR=${WORK_DIR}/pip-build
   ${venv}/bin/python -m pip install --no-build-isolation ${SOURCE_DIR})
 velk_test_in(${venv})
+# The stub against the module itself, by mypy's stubtest, where Debian's python3-mypy is.
+execute_process(COMMAND ${venv}/bin/python -c "import mypy.stubtest" RESULT_VARIABLE no_mypy
+                OUTPUT_QUIET ERROR_QUIET)
+if(no_mypy)
+  message("mypy is not installed (Debian: python3-mypy): the stub is checked by the module's"
+          " tests alone")
+else()
+  # In the work folder, which takes its cache.
+  execute_process(COMMAND ${env} ${venv}/bin/python -m mypy.stubtest velk
+    WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE failed OUTPUT_VARIABLE output
+    ERROR_VARIABLE output)
+  if(failed)
+    message(FATAL_ERROR "mypy's stubtest finds the stub and the module different:\n${output}")
+  endif()
+  message("mypy's stubtest finds the stub and the module the same")
+endif()
 
 set(dist ${WORK_DIR}/dist)
 velk_run("python3 -m build"
