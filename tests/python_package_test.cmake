@@ -86,6 +86,16 @@ file(GLOB wheel ${dist}/velk-${VERSION}-cp*-linux_*.whl)
 if(NOT EXISTS ${dist}/velk-${VERSION}.tar.gz OR NOT wheel)
   message(FATAL_ERROR "python3 -m build made no velk-${VERSION}.tar.gz and wheel: ${made}")
 endif()
+# The wheel was built from the sdist alone; the sdist holds the sources as the tree has them.
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${dist}/velk-${VERSION}.tar.gz
+                OUTPUT_VARIABLE listed)
+foreach(file pyproject.toml setup.py CMakeLists.txt cmake/core_sources.cmake
+        include/velk/velk.h solver/main.cpp python/velk_module.cpp python/package/velk/py.typed
+        python/package/velk/__init__.pyi)
+  if(NOT listed MATCHES "(^|\n)velk-${VERSION}/${file}\n")
+    message(FATAL_ERROR "the sdist holds no ${file}:\n${listed}")
+  endif()
+endforeach()
 set(venv ${WORK_DIR}/wheel-venv)
 velk_run("a venv" ${PYTHON} -m venv ${venv})
 velk_run("pip install of ${wheel}" ${env} ${venv}/bin/python -m pip install ${wheel})
