@@ -1,5 +1,6 @@
-// The Python module velk: velk.solve(data) and velk.solve_folder(path), each one run of the
-// library on a Solver of the calling thread, with the GIL released while it solves.
+// The extension velk._velk of the Python package velk: velk.solve(data) and
+// velk.solve_folder(path), each one run of the library on a Solver of the calling thread,
+// with the GIL released while it solves.
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
@@ -131,8 +132,12 @@ class Failure(Exception):
 
 } // namespace
 
-PYBIND11_MODULE(velk, module) {
+PYBIND11_MODULE(_velk, module) {
   module.doc() = "The solver of velk: velk.solve(data) and velk.solve_folder(path).";
+  module.attr("__version__") = VELK_VERSION;
+  // Each docstring's first line is the signature that inspect reads, ended by "--".
+  py::options options;
+  options.disable_function_signatures();
   py::dict scope;
   scope["__builtins__"] = py::module_::import("builtins");
   scope["__name__"] = "velk";
@@ -163,10 +168,13 @@ PYBIND11_MODULE(velk, module) {
         }
       },
       py::arg("data"),
-      "solve(data: bytes) -> int\n\n"
+      "solve(data)\n--\n\n"
       "Solves the network whose velk.in text is data (bytes, bytearray or memoryview) and\n"
-      "returns the amount that reached the sink. No file is touched. Raises velk.Failure\n"
-      "for an invalid number (106) or a network the tables cannot hold (201).");
+      "returns the amount that reached the sink. No file is touched.\n\n"
+      "Raises velk.Failure for an invalid number (106) or a network the tables cannot hold\n"
+      "(201), and for a run stopped by Ctrl-C where the host's handler raises nothing\n"
+      "(255); KeyboardInterrupt where it does; TypeError for data that is no bytes-like\n"
+      "object.");
   module.def(
       "solve_folder",
       [](const py::object& path) {
@@ -179,9 +187,13 @@ PYBIND11_MODULE(velk, module) {
             [&](const int* stop) { return ThreadSolver().SolveFolder(folder.c_str(), stop); });
       },
       py::arg("path"),
-      "solve_folder(path) -> int\n\n"
+      "solve_folder(path)\n--\n\n"
       "Does what velk started in the folder path (str, bytes or os.PathLike) does: reads\n"
       "velk.in there and writes velk.out, or keeps an older velk.out on a failure. Returns\n"
-      "the result; raises velk.Failure with velk's number and report line. A path that\n"
-      "holds a NUL raises ValueError, as os functions do, and nothing is solved.");
+      "the result.\n\n"
+      "Raises velk.Failure with velk's number and report line for every failure of the run\n"
+      "(velk(1) lists them: 2 no velk.in, 3 no such folder, 106, 201, ...; 255 for a run\n"
+      "stopped by Ctrl-C where the host's handler raises nothing); KeyboardInterrupt where\n"
+      "it does; ValueError for a path that holds a NUL, as os functions do, and nothing is\n"
+      "solved; TypeError for a path that is no str, bytes or os.PathLike.");
 }

@@ -1,6 +1,9 @@
 """The Python module velk, checked against the built velk run in a folder."""
 
+import ast
 import errno
+import importlib.metadata
+import inspect
 import os
 import pathlib
 import signal
@@ -15,6 +18,7 @@ import velk
 
 PROGRAM = os.environ["VELK_PROGRAM"]
 EXAMPLES = pathlib.Path(os.environ["VELK_EXAMPLES"])
+VERSION = os.environ["VELK_VERSION"]  # the project's, from its CMakeLists.txt
 
 
 def run_velk(data):
@@ -44,6 +48,66 @@ def open_writer(fifo, seconds=10):
 
 def examples():
     return sorted(EXAMPLES.glob("*/velk.in"))
+
+
+def stub_names(tree):
+    """The names that a stub's module declares at its top level, imports left out."""
+    names = set()
+    for node in tree.body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            names.add(node.name)
+        elif isinstance(node, ast.AnnAssign):
+            names.add(node.target.id)
+        elif isinstance(node, ast.Assign):
+            names.update(target.id for target in node.targets)
+    return names
+
+
+class PackageTest(unittest.TestCase):
+    def test_version_is_the_projects(self):
+        self.assertEqual(velk.__version__, VERSION)
+        self.assertRegex(velk.__version__, r"^[0-9]+\.[0-9]+\.[0-9]+$")
+
+    def test_version_of_the_installed_distribution(self):
+        try:
+            installed = importlib.metadata.version("velk")
+        except importlib.metadata.PackageNotFoundError:
+            self.skipTest("velk is imported from a build tree, not installed as a distribution")
+        self.assertEqual(installed, VERSION)
+
+    def test_signatures(self):
+        rows = [(velk.solve, "(data)"), (velk.solve_folder, "(path)"),
+                (velk.Failure, "(number, report)")]
+        for function, expected in rows:
+            with self.subTest(function.__name__):
+                self.assertEqual(str(inspect.signature(function)), expected)
+        self.assertEqual(velk.solve(data=b"1 1 1 5 1 2 1 3"), 5)
+
+    def test_docstrings_say_what_each_failure_raises(self):
+        rows = [(velk.solve, ["velk.Failure", "106", "201", "255", "KeyboardInterrupt",
+                              "TypeError"]),
+                (velk.solve_folder, ["velk.Failure", "255", "KeyboardInterrupt", "ValueError",
+                                     "TypeError"])]
+        for function, words in rows:
+            with self.subTest(function.__name__):
+                self.assertFalse(function.__doc__.startswith(function.__name__ + "("))
+                for word in words:
+                    self.assertIn(word, function.__doc__)
+
+    def test_the_stub_declares_what_the_module_has(self):
+        folder = pathlib.Path(velk.__file__).parent
+        self.assertTrue((folder / "py.typed").is_file())
+        stub = ast.parse((folder / "__init__.pyi").read_text())
+        public = {name for name in dir(velk) if not name.startswith("_")}
+        self.assertEqual(stub_names(stub) - {"__all__"}, public | {"__version__"})
+        self.assertEqual(sorted(velk.__all__), sorted(public))
+        functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
+        for name, node in functions.items():
+            with self.subTest(name):
+                declared = [arg.arg for arg in node.args.args]
+                self.assertEqual(declared, list(inspect.signature(getattr(velk, name)).parameters))
+                self.assertIsNotNone(node.returns, "no return type")
+                self.assertTrue(all(arg.annotation for arg in node.args.args), "a bare parameter")
 
 
 class SolveTest(unittest.TestCase):

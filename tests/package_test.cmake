@@ -77,7 +77,7 @@ endif()
 velk_expect_solves(${root}/usr/bin/velk packaged)
 velk_expect_batch_solves(${root}/usr/bin/velk-batch packaged)
 if(PYTHON)
-  file(GLOB module ${root}/usr/lib/python3/dist-packages/velk.*.so)
+  file(GLOB module ${root}/usr/lib/python3/dist-packages/velk/_velk.*.so)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${root}/usr/lib/python3/dist-packages
                           LD_PRELOAD=${PYTHON_PRELOAD} ASAN_OPTIONS=detect_leaks=0
                           ${PYTHON} -c "import velk; print(velk.solve(b'1 1 1 5 1 2 1 3'))"
