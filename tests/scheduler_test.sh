@@ -25,17 +25,17 @@ note() { echo "-- $* ($((SECONDS - started)) s)"; }
 
 # The whole test's time, within CTest's timeout (300 s) with room left to stop the daemons.
 budget=230
-# The seconds a wait of at most $1 may take within the budget; the test fails once it is spent.
-bounded() {
+# Sets limit to the seconds a wait of at most $1 may take within the budget; the test fails
+# once the budget is spent.
+bound() {
   local left=$((started + budget - SECONDS))
   [ "$left" -gt 0 ] || fail "the test's $budget s ran out"
-  echo $(($1 < left ? $1 : left))
+  limit=$(($1 < left ? $1 : left))
 }
 
 # Waits until the command succeeds, at most $1 seconds; false if it never did.
 wait_for() {
-  local limit
-  limit=$(bounded "$1")
+  bound "$1"
   shift
   local until=$((SECONDS + limit))
   until "$@"; do
@@ -62,7 +62,13 @@ if [[ $work =~ ^[A-Za-z0-9/._+-]+$ ]]; then
 else
   trees=$(mktemp -d /tmp/velk-scheduler-test.XXXXXX)
 fi
-export PATH="$(dirname "$batch"):$PATH"
+# What the test made outside WORK goes at its end, whatever the end.
+outside() {
+  [ "$trees" = "$work" ] || rm -rf "$trees"
+}
+trap outside EXIT
+PATH="$(dirname "$batch"):$PATH"
+export PATH
 
 # --- The tree: folders of every kind, names a list line can hold ---------------------------
 older=$'older result\r\n'
@@ -95,7 +101,7 @@ make_tree() { # ROOT
       "$root/counts beyond the tables$tag" "$root/node beyond the tables$tag" \
       "$root/negative count$tag" "$root/no input$tag" "$root/input is a folder$tag/velk.in"
     printf '1 1 1\n5\n1 x\n' > "$root/invalid number$tag/velk.in"
-    printf '$100000000' > "$root/hexadecimal beyond 32 bits$tag/velk.in"
+    printf '%s' "\$100000000" > "$root/hexadecimal beyond 32 bits$tag/velk.in"
     printf '100 100 100' > "$root/counts beyond the tables$tag/velk.in"
     printf '1 1 1\n5\n1 203\n1 3\n' > "$root/node beyond the tables$tag/velk.in"
     printf -- '-1 0 0' > "$root/negative count$tag/velk.in"
@@ -180,12 +186,15 @@ $(head -40 "$work/differences")"
     fail "the shards took $(summed folders "$@") folders of $listed: $(cat "$@")"
   [ "$(summed solved "$@")" -eq "$(cat "$work/velk-solved")" ] ||
     fail "the shards solved $(summed solved "$@") folders, velk $(cat "$work/velk-solved")"
+  # velk's failures, and 3 for each name that is no folder.
+  { cat "$work/velk-failures" && printf '%s\n' "$unstartable" | sed 's/.*/3/'; } |
+    sort -n | uniq -c > "$work/failures"
   local number count
   while read -r count number; do
     [ "$(summed "  failure $number" "$@")" -eq "$count" ] ||
       fail "the shards failed $(summed "  failure $number" "$@") folders with $number, velk $count"
-  done < <(sort -n "$work/velk-failures" | uniq -c)
-  [ "$(summed failed "$@")" -eq "$(($(wc -l < "$work/velk-failures") + 3))" ] ||
+  done < "$work/failures"
+  [ "$(summed failed "$@")" -eq "$(awk '{ n += $1 } END { print n }' "$work/failures")" ] ||
     fail "the shards failed $(summed failed "$@") folders"
   [ "$(summed "not started" "$@")" -eq 0 ] || fail "a shard left folders unstarted"
   # Each failure line once over all shards: velk's own, and failure 3 for each name that
@@ -227,17 +236,19 @@ if [ "$mode" = parallel ]; then
   note "$local_line"
   export PARALLEL_HOME=$work/parallel-home
   status=0
-  (cd "$tree" && timeout "$(bounded 120)" bash -c "${local_line//\/data/$tree}") \
+  bound 120
+  (cd "$tree" && timeout "$limit" bash -c "${local_line//\/data/$tree}") \
     > "$work/parallel.out" 2> "$work/parallel.err" < /dev/null || status=$?
   # GNU parallel's status is the number of its jobs that failed: the shards with a failure.
   failing=$(awk '/^failed +[1-9][0-9]*$/ { n++ } END { print n + 0 }' "$work/parallel.err")
-  [ "$failing" -ge 1 ] && [ "$status" -eq "$failing" ] ||
+  if [ "$failing" -lt 1 ] || [ "$status" -ne "$failing" ]; then
     fail "parallel ended with $status, $failing shards with a failure:
 $(cat "$work/parallel.err")"
+  fi
   [ "$(grep -c '^folders ' "$work/parallel.err")" -eq "$shards" ] ||
     fail "not $shards summaries: $(cat "$work/parallel.err")"
   check_split "$tree" "$work/by-velk" "$work/parallel.out" "$work/parallel.err"
-  rm -rf "$work" "$trees"
+  rm -rf "$work"
   echo "every folder solved once over $shards shards, as velk leaves it ($((SECONDS - started)) s)"
   exit 0
 fi
@@ -275,7 +286,9 @@ leftovers() {
   for link in /proc/[0-9]*/cwd; do
     pid=${link#/proc/}
     pid=${pid%/cwd}
-    [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] || continue
+    if [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ]; then
+      continue
+    fi
     case $(readlink "$link" 2> /dev/null) in
     "$work" | "$work"/* | "$trees" | "$trees"/* | "$cluster" | "$cluster"/*) echo "$pid" ;;
     esac
@@ -285,8 +298,13 @@ cleanup() {
   local status=$? entry i
   set +e
   trap - EXIT
-  if [ ${#daemons[@]} -gt 0 ] && [ -n "$(timeout 5 squeue -h -o %A 2> /dev/null)" ]; then
-    timeout 5 scancel --full --signal=KILL $(timeout 5 squeue -h -o %A 2> /dev/null) 2> /dev/null
+  local jobs=
+  if [ ${#daemons[@]} -gt 1 ]; then # slurmctld started
+    jobs=$(timeout 5 squeue -h -o %A 2> /dev/null)
+  fi
+  if [ -n "$jobs" ]; then
+    # shellcheck disable=SC2086 # one word a job
+    timeout 5 scancel --full --signal=KILL $jobs 2> /dev/null
     i=$((SECONDS + 20))
     while [ "$SECONDS" -lt "$i" ] && [ -n "$(timeout 5 squeue -h -o %A 2> /dev/null)" ]; do
       sleep 0.5
@@ -304,9 +322,11 @@ cleanup() {
       echo "--- the end of $entry"
       tail -20 "$entry"
     done >&2
-  elif [ "${cluster#"$work"}" = "$cluster" ]; then
+  fi
+  if [ "${cluster#"$work"}" = "$cluster" ]; then
     rm -rf "$cluster"
   fi
+  outside
   exit "$status"
 }
 trap cleanup EXIT
@@ -391,8 +411,9 @@ prepare "$tree"
 line=$(recipe 'sbatch ')
 note "$line"
 status=0
+bound 150
 (cd "$tree" && SBATCH_OUTPUT=$work/shard-%a.out SBATCH_ERROR=$work/shard-%a.err \
-  SBATCH_TIMELIMIT=5 timeout "$(bounded 150)" bash -c "${line//\/data/$tree}") > "$work/sbatch.out" 2>&1 ||
+  SBATCH_TIMELIMIT=5 timeout "$limit" bash -c "${line//\/data/$tree}") > "$work/sbatch.out" 2>&1 ||
   status=$?
 [ "$status" -ne 124 ] || fail "the job array did not end in time: $(cat "$work/sbatch.out")"
 # sbatch --wait ends with the highest status of the tasks: 1, as some folder failed.
@@ -445,9 +466,10 @@ note "job $job ended"
 
 # Every task was cancelled, and velk-batch ended by itself with 255, before any SIGKILL.
 states=$(scontrol show job "$job" | grep -oE 'JobState=[A-Z]+|ExitCode=[0-9:]+' | sort | uniq -c)
-[ "$(printf '%s\n' "$states" | awk '$2 == "JobState=CANCELLED" { print $1 }')" = "$shards" ] &&
-  [ "$(printf '%s\n' "$states" | awk '$2 == "ExitCode=255:0" { print $1 }')" = "$shards" ] ||
+if [ "$(printf '%s\n' "$states" | awk '$2 == "JobState=CANCELLED" { print $1 }')" != "$shards" ] ||
+  [ "$(printf '%s\n' "$states" | awk '$2 == "ExitCode=255:0" { print $1 }')" != "$shards" ]; then
   fail "job $job's tasks did not end cancelled, velk-batch with 255: $states"
+fi
 for ((k = 1; k <= shards; k++)); do
   err=$work/stopped-$k.err
   grep -q "CANCELLED" "$err" || fail "shard $k's output does not say it was cancelled: $(cat "$err")"
@@ -464,8 +486,10 @@ done
 [ "$(summed folders "$work"/stopped-*.err)" -eq 72 ] || fail "the shards did not take the 72 folders"
 [ "$(summed solved "$work"/stopped-*.err)" -eq 24 ] || fail "the shards did not solve 24 folders"
 interrupted=$(cat "$work"/stopped-*.out | wc -l)
-[ "$interrupted" -ge 1 ] && [ "$interrupted" -eq "$(summed "  failure 255" "$work"/stopped-*.err)" ] ||
+if [ "$interrupted" -lt 1 ] ||
+  [ "$interrupted" -ne "$(summed "  failure 255" "$work"/stopped-*.err)" ]; then
   fail "$interrupted folders named as interrupted, $(summed "  failure 255" "$work"/stopped-*.err) counted"
+fi
 # Every velk.out whole: the new result before the FIFOs, the older one from them on.
 for part in before waiting after; do
   want=$work/older
