@@ -399,8 +399,9 @@ daemons+=("slurmctld:$!")
 daemons+=("slurmd:$!")
 node_idle() { [ "$(timeout 5 sinfo -h -n "$host" -o %T 2> /dev/null)" = idle ]; }
 if ! wait_for 90 node_idle; then
-  tail -5 "$cluster/log/slurmctld.out" "$cluster/log/slurmd.out"
-  skip "the Slurm node was not idle within 90 s"
+  echo "skipped: the Slurm node was not idle within 90 s"
+  tail -n 5 "$cluster/log/slurmctld.out" "$cluster/log/slurmd.out"
+  exit 0
 fi
 note "the cluster is up"
 
