@@ -385,6 +385,9 @@ JobCompType=jobcomp/none
 MpiDefault=none
 SwitchType=switch/none
 ReturnToService=2
+# The node has the CPUs said below, one a task, whatever the machine's count: a machine of
+# two cores runs the four tasks at once all the same.
+SlurmdParameters=config_overrides
 # A cancelled job's programs get SIGTERM, and SIGKILL only this many seconds later.
 KillWait=30
 MinJobAge=600
