@@ -401,8 +401,17 @@ daemons+=("slurmctld:$!")
 (cd "$cluster" && exec slurmd -D -N "$host") > "$cluster/log/slurmd.out" 2>&1 &
 daemons+=("slurmd:$!")
 node_idle() { [ "$(timeout 5 sinfo -h -n "$host" -o %T 2> /dev/null)" = idle ]; }
-if ! wait_for 90 node_idle; then
-  echo "skipped: the Slurm node was not idle within 90 s"
+daemon_ended() { # the name of a daemon that has ended, if one has
+  local entry
+  for entry in "${daemons[@]}"; do
+    kill -0 "${entry#*:}" 2> /dev/null || echo "${entry%:*}"
+  done
+}
+up_or_ended() { [ -n "$(daemon_ended)" ] || node_idle; }
+wait_for 90 up_or_ended || true
+ended=$(daemon_ended)
+if [ -n "$ended" ] || ! node_idle; then
+  echo "skipped: the Slurm node did not come up within 90 s${ended:+ (ended: $ended)}"
   tail -n 5 "$cluster/log/slurmctld.out" "$cluster/log/slurmd.out"
   exit 0
 fi
