@@ -172,6 +172,23 @@ summed() { # ROW FILE...
     END { print sum + 0 }'
 }
 
+# The shard of a name by the rule of velk-batch(1): the 64-bit FNV-1a hash of its bytes,
+# modulo N, plus 1. Shell arithmetic wraps as the hash does; its offset basis is written as
+# a signed number, and N, a power of two, divides 2^64, so that the low bits are the modulo.
+shard_of() { # NAME
+  local hash=-3750763034362895579 byte
+  for byte in $(printf '%s' "$1" | od -An -v -tu1); do
+    hash=$(((hash ^ byte) * 1099511628211))
+  done
+  echo $(((hash & (shards - 1)) + 1))
+}
+# How many folders of the list each shard holds, a line a shard.
+shard_sizes() { # LIST
+  local name
+  LC_ALL=C sort -u "$1" | while IFS= read -r name; do shard_of "$name"; done | sort -n | uniq -c |
+    awk '{ print $1 }'
+}
+
 # The shards, run over ROOT with their standard output and error in OUT and ERR, solved
 # each folder exactly once and as velk did in REFERENCE.
 check_split() { # ROOT REFERENCE OUT ERR...
@@ -247,6 +264,10 @@ $(cat "$work/parallel.err")"
   fi
   [ "$(grep -c '^folders ' "$work/parallel.err")" -eq "$shards" ] ||
     fail "not $shards summaries: $(cat "$work/parallel.err")"
+  # parallel prints each job's output whole, in no fixed order: the sizes of the shards.
+  [ "$(awk '$1 == "folders" { print $2 }' "$work/parallel.err" | sort -n)" = \
+    "$(shard_sizes "$tree/list" | sort -n)" ] ||
+    fail "the shards are not those of the folders' hashes: $(shard_sizes "$tree/list")"
   check_split "$tree" "$work/by-velk" "$work/parallel.out" "$work/parallel.err"
   rm -rf "$work"
   echo "every folder solved once over $shards shards, as velk leaves it ($((SECONDS - started)) s)"
@@ -431,9 +452,18 @@ bound 150
 [ "$status" -ne 124 ] || fail "the job array did not end in time: $(cat "$work/sbatch.out")"
 # sbatch --wait ends with the highest status of the tasks: 1, as some folder failed.
 [ "$status" -eq 1 ] || fail "sbatch ended with $status: $(cat "$work/sbatch.out")"
+# Each task took the folders of its own shard, by the folders' hashes.
+mapfile -t sizes < <(shard_sizes "$tree/list")
+[ ${#sizes[@]} -eq "$shards" ] || fail "the list does not fill $shards shards"
 for ((k = 1; k <= shards; k++)); do
   [ "$(grep -c '^folders ' "$work/shard-$k.err")" -eq 1 ] ||
     fail "shard $k's output has no summary: $(cat "$work/shard-$k.err")"
+  [ "$(summed folders "$work/shard-$k.err")" -eq "${sizes[k - 1]}" ] ||
+    fail "shard $k took $(summed folders "$work/shard-$k.err") folders, its hashes ${sizes[k - 1]}"
+  while IFS= read -r printed; do
+    [ "$(shard_of "${printed%%$'\t'*}")" -eq "$k" ] ||
+      fail "shard $k printed a line for a folder of another shard: $printed"
+  done < "$work/shard-$k.out"
 done
 check_split "$tree" "$work/by-velk" <(cat "$work"/shard-*.out) "$work"/shard-*.err
 note "every folder solved once over $shards shards, as velk leaves it"
