@@ -313,7 +313,9 @@ void KeepStandardStreamsOpen() {
 }
 
 void WriteStandardOutput(const char* text, std::uint16_t length) {
-  (void)::write(STDOUT_FILENO, text, length);
+  if (::write(STDOUT_FILENO, text, length) < 0) {
+    return; // a report line that cannot be written is given up: the status says it all
+  }
 }
 
 void TakeOverSignals() {

@@ -663,7 +663,7 @@ TEST_F(BatchTest, FoldersThatMayNotBeSearchedOrWrittenAsAnUnprivilegedUser) {
        [](const fs::path& f) {
          fs::create_directories(f);
          WriteFile(f / "velk.in", Example("chain"));
-         chown(f.c_str(), Nobody, Nobody);
+         ASSERT_EQ(chown(f.c_str(), Nobody, Nobody), 0);
        }},
   };
   const fs::path byVelk = dir / "velk";

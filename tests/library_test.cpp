@@ -474,10 +474,10 @@ TEST_F(LibraryTest, AStopEndsTheWaitForAFifoOrATerminal) {
     if (!EndsSoon(ended)) {
       // Releases the wait: an input and its end, or a reader that stays till the run is over.
       if (typed) {
-        (void)write(terminal, "0\n\x04", 3);
+        EXPECT_EQ(write(terminal, "0\n\x04", 3), 3);
       } else if (std::string(row.file) == "velk.in") {
         release = open((dir / row.file).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        (void)write(release, "0", 1);
+        EXPECT_EQ(write(release, "0", 1), 1);
         close(release);
       } else {
         release = open((dir / row.file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
