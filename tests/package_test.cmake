@@ -44,6 +44,7 @@ endif()
 set(doc usr/share/doc/velk)
 set(completions usr/share/bash-completion/completions)
 set(packaged usr/bin/velk usr/share/man/man1/velk.1.gz ${doc}/copyright ${doc}/changelog.gz
+    ${doc}/README.md
     usr/bin/velk-batch usr/share/man/man1/velk-batch.1.gz ${completions}/velk-batch)
 if(EXISTS ${root}/usr/bin/velk-explain)
   list(APPEND packaged ${completions}/velk-explain)
