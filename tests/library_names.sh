@@ -2,8 +2,9 @@
 # Fails on any name that the library defines for other objects to link against and that is
 # not velk's own: a C name velk_..., or a C++ name in namespace velk. A program that links
 # libvelk.a may then define any other name itself (a RecordInterrupt, a namespace platform).
-# The one exception is an instance of a template of the standard library (std::), which is
-# weak: the program's own copy of it is the same code, and either is taken without a clash.
+# The one exception is an instance of a template of the standard library (std::), weak on
+# ELF and a COMDAT on Windows: a program defines nothing in std::, and its own instance of
+# the same template is the same code, either taken without a clash.
 # Usage: library_names.sh LIBRARY [NM]
 set -euo pipefail
 library=$1
@@ -21,8 +22,8 @@ fi
 # _Z, a special name's prefix (a guard, a vtable, a typeinfo and its name, a thread-local's
 # wrapper), a local entity's Z, a nested name with its qualifiers, then velk's namespace.
 own='^[A-Zu] (velk_|_Z(GV|T[VISHW])?Z?N[rVK]*4velk)'
-standard_weak='^[VWu] _ZN?[rVK]*St'
-bad=$(echo "$names" | grep -vE "$own" | grep -vE "$standard_weak" || true)
+standard='^[A-Zu] _ZN?[rVK]*St'
+bad=$(echo "$names" | grep -vE "$own" | grep -vE "$standard" || true)
 echo "$(echo "$names" | wc -l) names defined in $library"
 if [ -n "$bad" ]; then
   echo "names that are not velk's own:"
