@@ -26,6 +26,32 @@ endif()
 target_include_directories(velk_core INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
+# The same core as libvelk.so beside it, for programs that share one copy: its soname's
+# number is that of the interface, raised whenever a change of velk.h breaks a program built
+# against the older one; its version is the project's. Only the calls of velk.h leave it:
+# every other name is hidden, and the version script makes the others local even where a
+# header's own pragma asks otherwise (the standard library's templates). Windows builds no
+# DLL.
+set(VELK_SOVERSION 1 CACHE STRING "The number of the library's interface: libvelk.so.N")
+if(NOT WIN32)
+  add_library(velk_shared SHARED ${VELK_CORE_SOURCES} ${VELK_LIBRARY_SOURCES})
+  target_include_directories(velk_shared PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(velk_shared PUBLIC
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(velk_shared PRIVATE velk_warnings)
+  configure_file(cmake/velk.map.in ${CMAKE_BINARY_DIR}/velk.map @ONLY)
+  target_link_options(velk_shared PRIVATE -Wl,--version-script=${CMAKE_BINARY_DIR}/velk.map)
+  if(NOT VELK_SANITIZE) # a sanitizer's names come from the program that loads the library
+    target_link_options(velk_shared PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(velk_shared PROPERTIES OUTPUT_NAME velk EXPORT_NAME velk_shared
+    VERSION ${PROJECT_VERSION} SOVERSION ${VELK_SOVERSION}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${CMAKE_BINARY_DIR}/velk.map
+    EXPORT_COMPILE_COMMANDS OFF) # clang-tidy reads the core's commands from its first build
+endif()
+
 set(velk_cmake_dir ${velk_library_dir}/cmake/velk)
 install(TARGETS velk_core EXPORT velkTargets
   ARCHIVE DESTINATION ${velk_library_dir} COMPONENT development)
