@@ -90,7 +90,7 @@ if(NOT Package STREQUAL "velk-dev")
 endif()
 # As patterns: the library's folder is lib/, or lib/ and the multiarch folder.
 set(lib "lib/([a-z0-9_-]+/)?")
-set(library_files include/velk/velk.h ${lib}libvelk\\.a ${lib}cmake/velk/velkConfig\\.cmake
+set(library_files include/velk/velk.h include/velk/version.h ${lib}libvelk\\.a ${lib}cmake/velk/velkConfig\\.cmake
     ${lib}cmake/velk/velkConfigVersion\\.cmake ${lib}cmake/velk/velkTargets\\.cmake
     ${lib}pkgconfig/velk\\.pc)
 execute_process(COMMAND ${DPKG_DEB} --contents ${dev} OUTPUT_VARIABLE listed)

@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "velk/version.h" /* VELK_VERSION_MAJOR, _MINOR, _PATCH and VELK_VERSION "x.y.z" */
+
 /* What the shared library libvelk.so exports: the calls of this header, and nothing else. */
 #if defined(__GNUC__) && !defined(_WIN32)
 #define VELK_API __attribute__((visibility("default")))
