@@ -93,3 +93,7 @@ install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
   COMPONENT development)
 velk_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
   development)
+
+# velk(3), the library's calls, with the version filled in, beside velk.1 in the build tree.
+configure_file(doc/velk.3.in ${CMAKE_BINARY_DIR}/velk.3 @ONLY)
+velk_install_compressed(${CMAKE_BINARY_DIR}/velk.3 ${CMAKE_INSTALL_MANDIR}/man3 development)
