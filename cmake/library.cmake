@@ -94,6 +94,9 @@ install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
 velk_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
   development)
 
-# velk(3), the library's calls, with the version filled in, beside velk.1 in the build tree.
+# velk(3), the library's calls, with the version filled in, beside velk.1 in the build tree;
+# installed where man reads it (Windows has no man, and its .zip no page of the library).
 configure_file(doc/velk.3.in ${CMAKE_BINARY_DIR}/velk.3 @ONLY)
-velk_install_compressed(${CMAKE_BINARY_DIR}/velk.3 ${CMAKE_INSTALL_MANDIR}/man3 development)
+if(NOT WIN32)
+  velk_install_compressed(${CMAKE_BINARY_DIR}/velk.3 ${CMAKE_INSTALL_MANDIR}/man3 development)
+endif()

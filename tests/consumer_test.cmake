@@ -7,7 +7,8 @@
 # Arguments: -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DCONSUMER_DIR= -DGENERATOR= -DCC=
 # -DVERSION= -DSOVERSION= (empty where no shared library is built) -DOBJDUMP=, and
 # -DLINK_OPTIONS= that the build links its programs with (a sanitizer's); pkg-config's half
-# is skipped, with a line, without pkg-config, and its static link in a sanitized build.
+# is skipped, with a line, without pkg-config, and its static link left out in a sanitized
+# build.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -119,7 +120,9 @@ if(SOVERSION)
   build_pkg_config_consumer(c-pkg-config "" "${LINK_OPTIONS}")
   expect_consumer_runs(${WORK_DIR}/c-pkg-config "pkg-config" shared ${library_dir})
   if(LINK_OPTIONS)
-    message("skipped: a sanitized build's consumer cannot link statically; the others ran")
+    # The sanitizers' runtime is not linked statically: the other consumers are the test.
+    message(STATUS "pkg-config --static left out: a sanitized build links no static program")
+    file(REMOVE_RECURSE ${WORK_DIR})
     return()
   endif()
   build_pkg_config_consumer(c-pkg-config-static --static -static)
