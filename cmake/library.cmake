@@ -25,29 +25,77 @@ elseif(CMAKE_INTERPROCEDURAL_OPTIMIZATION)
 endif()
 target_include_directories(velk_core INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# What a program that links the static library needs besides: the C++ runtime, which a
+# C++ link brings by itself and a C one must name; and C++17 of a C++ program, for the
+# std::string_view of velk.h.
+target_link_libraries(velk_core INTERFACE $<$<LINK_LANGUAGE:C>:stdc++>)
+target_compile_features(velk_core INTERFACE cxx_std_17)
+
+# The same core as libvelk.so beside it, for programs that share one copy: its soname's
+# number is that of the interface, raised whenever a change of velk.h breaks a program built
+# against the older one; its version is the project's. Only the calls of velk.h leave it:
+# every other name is hidden, and the version script makes the others local even where a
+# header's own pragma asks otherwise (the standard library's templates). Windows builds no
+# DLL. VELK_SOVERSION is set beside project().
+if(NOT WIN32)
+  add_library(velk_shared SHARED ${VELK_CORE_SOURCES} ${VELK_LIBRARY_SOURCES})
+  target_include_directories(velk_shared PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(velk_shared PUBLIC
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+    $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(velk_shared INTERFACE cxx_std_17)
+  target_link_libraries(velk_shared PRIVATE velk_warnings)
+  configure_file(cmake/velk.map.in ${CMAKE_BINARY_DIR}/velk.map @ONLY)
+  target_link_options(velk_shared PRIVATE -Wl,--version-script=${CMAKE_BINARY_DIR}/velk.map)
+  if(NOT VELK_SANITIZE) # a sanitizer's names come from the program that loads the library
+    target_link_options(velk_shared PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(velk_shared PROPERTIES OUTPUT_NAME velk EXPORT_NAME velk_shared
+    VERSION ${PROJECT_VERSION} SOVERSION ${VELK_SOVERSION}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${CMAKE_BINARY_DIR}/velk.map
+    EXPORT_COMPILE_COMMANDS OFF) # clang-tidy reads the core's commands from its first build
+endif()
 
 set(velk_cmake_dir ${velk_library_dir}/cmake/velk)
+# The targets velk::velk, the static library, and velk::velk_shared, the shared one where
+# it is installed: a program chooses by the name it links. The shared library, its links and
+# its target are the library component, which a plain install puts in place and the Debian
+# packages of today leave out (a shared library is a package of its own there).
 install(TARGETS velk_core EXPORT velkTargets
   ARCHIVE DESTINATION ${velk_library_dir} COMPONENT development)
-install(FILES include/velk/velk.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velk
-  COMPONENT development)
+if(TARGET velk_shared)
+  install(TARGETS velk_shared EXPORT velkSharedTargets
+    LIBRARY DESTINATION ${velk_library_dir} COMPONENT library NAMELINK_COMPONENT library)
+  install(EXPORT velkSharedTargets NAMESPACE velk:: DESTINATION ${velk_cmake_dir}
+    COMPONENT library)
+endif()
+install(FILES include/velk/velk.h ${CMAKE_BINARY_DIR}/include/velk/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velk COMPONENT development)
 install(EXPORT velkTargets NAMESPACE velk:: DESTINATION ${velk_cmake_dir}
   COMPONENT development)
 file(WRITE ${CMAKE_BINARY_DIR}/velkConfig.cmake
-  "include(\"\${CMAKE_CURRENT_LIST_DIR}/velkTargets.cmake\")\n")
+  "include(\"\${CMAKE_CURRENT_LIST_DIR}/velkTargets.cmake\")
+include(\"\${CMAKE_CURRENT_LIST_DIR}/velkSharedTargets.cmake\" OPTIONAL)\n")
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/velkConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/velkConfig.cmake ${CMAKE_BINARY_DIR}/velkConfigVersion.cmake
   DESTINATION ${velk_cmake_dir} COMPONENT development)
 
-# The .pc file finds the prefix from its own place, so the tree can be moved.
+# The .pc file finds the prefix from its own place, so the tree can be moved. -lvelk is the
+# shared library where it is installed, else the static one, which needs the C++ runtime.
 file(RELATIVE_PATH VELK_PC_PREFIX /${velk_library_dir}/pkgconfig /)
 configure_file(cmake/velk.pc.in ${CMAKE_BINARY_DIR}/velk.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/velk.pc DESTINATION ${velk_library_dir}/pkgconfig
   COMPONENT development)
-if(NOT WIN32) # the .zip carries them as text beside the programs
+# velk(3), the library's calls, with the version filled in, beside velk.1 in the build tree;
+# installed where man reads it (Windows has no man, and its .zip no page of the library).
+configure_file(doc/velk.3.in ${CMAKE_BINARY_DIR}/velk.3 @ONLY)
+if(NOT WIN32) # the .zip carries the copyright file and the changelog as text beside the programs
   install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
     COMPONENT development)
   velk_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog
     ${CMAKE_INSTALL_DATADIR}/doc/velk-dev development)
+  velk_install_compressed(${CMAKE_BINARY_DIR}/velk.3 ${CMAKE_INSTALL_MANDIR}/man3 development)
 endif()

@@ -38,7 +38,7 @@ The solver of velk (which reads velk.in and writes velk.out) as the static\n\
 library libvelk.a with the header velk/velk.h: a call that solves a velk.in\n\
 text held in memory, a call that does what velk does in a folder, and a\n\
 Solver that a thread keeps for many runs; a CMake package (find_package(velk\n\
-CONFIG), the target velk::velk) and a pkg-config file (velk.pc).")
+CONFIG), the target velk::velk), a pkg-config file (velk.pc) and velk(3).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -3,7 +3,7 @@
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
 
-namespace platform {
+namespace velk::platform {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::int16_t ErrorNumber(Operation operation, int error) {
   return static_cast<std::int16_t>(error);
 }
 
-} // namespace platform
+} // namespace velk::platform

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace velk::platform {
 
 namespace {
 
@@ -51,4 +51,4 @@ int Claim(void* /*context*/, int /*handle*/, const int* /*stop*/) { return LeftA
 
 const SystemCalls memoryCalls = {Open, Read, Write, Close, Claim, ErrnoNumber};
 
-} // namespace platform
+} // namespace velk::platform

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-namespace platform {
+namespace velk::platform {
 
 // A system that holds one file, "velk.in", whose bytes are in memory: it is read as a file
 // is, and nothing else can be opened or created.
@@ -17,4 +17,4 @@ struct MemoryInput {
 
 extern const SystemCalls memoryCalls; // the context is a MemoryInput
 
-} // namespace platform
+} // namespace velk::platform

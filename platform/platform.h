@@ -8,7 +8,7 @@
 // The operating system's services, as the text files and the stop sequence use them.
 // Every file service returns 0 on success, Interrupted, or the failure number of the one
 // errno table (error_number.cpp); none of them ever stops a run or calls up.
-namespace platform {
+namespace velk::platform {
 
 // The result of a service that the stop request cut short, or that did not start because
 // the request was already made. No failure number is negative.
@@ -145,4 +145,8 @@ void WriteStandardOutput(const char* text, std::uint16_t length);
 
 [[noreturn]] void EndProcess(std::uint8_t status);
 
-} // namespace platform
+} // namespace velk::platform
+
+// velk-batch, velk-explain, the benchmark and the tests, outside velk's namespace, name the
+// layer by its short name; every name the library defines is velk's own.
+namespace platform = velk::platform;

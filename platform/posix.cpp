@@ -15,7 +15,7 @@
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
 
-namespace platform {
+namespace velk::platform {
 
 static_assert(CurrentFolder == AT_FDCWD);
 
@@ -278,9 +278,7 @@ struct sigaction previousTermination[2]{};
 bool terminationTakenOver[2] = {false, false};
 constexpr int TerminationSignals[2] = {SIGTERM, SIGHUP};
 
-extern "C" void RecordInterrupt(int /*signal*/) {
-  __atomic_store_n(&interruptFlag, 1, __ATOMIC_RELAXED);
-}
+void RecordInterrupt(int /*signal*/) { __atomic_store_n(&interruptFlag, 1, __ATOMIC_RELAXED); }
 
 // Sends signal to RecordInterrupt, unless it was ignored at start; true when it does.
 bool Record(int signal, struct sigaction& previous) {
@@ -364,4 +362,4 @@ int InterruptSignal() {
 
 void EndProcess(std::uint8_t status) { ::_exit(status); }
 
-} // namespace platform
+} // namespace velk::platform

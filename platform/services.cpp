@@ -7,7 +7,7 @@
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
 
-namespace platform {
+namespace velk::platform {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::int16_t OpenFolder(const System& system, const char* path, int& handle) {
   return Open(system, path, Opening::Folder, Operation::Folder, handle);
 }
 
-} // namespace platform
+} // namespace velk::platform

@@ -17,7 +17,7 @@
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
 
-namespace platform {
+namespace velk::platform {
 
 namespace {
 
@@ -313,4 +313,4 @@ int InterruptSignal() { return 0; }
 
 void EndProcess(std::uint8_t status) { ExitProcess(status); }
 
-} // namespace platform
+} // namespace velk::platform

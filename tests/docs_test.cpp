@@ -1,5 +1,6 @@
 // The man page and the README list what every failure number means, row by row as the one
 // table in the code says it, and that table holds every number the program can stop with.
+// velk(3) lists every call of velk.h and the failures that velk.h promises.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -152,6 +153,69 @@ TEST(DocsTest, EveryManualSeesTheOtherPrograms) {
             << seeAlso;
       }
     }
+  }
+}
+
+// A section of a man page: from its .SH line to the next.
+std::string Section(const std::string& page, const std::string& title) {
+  const std::size_t start = page.find(".SH " + title + "\n");
+  if (start == std::string::npos) {
+    return "";
+  }
+  return page.substr(start, page.find("\n.SH", start + 1) - start);
+}
+
+bool HasWord(const std::string& text, const std::string& word) {
+  return std::regex_search(text, std::regex("\\b" + word + "\\b"));
+}
+
+TEST(DocsTest, TheLibraryPageListsEveryCallOfTheHeader) {
+  const std::string header = Text(VELK_SOURCE "/include/velk/velk.h");
+  const std::string version = Text(VELK_SOURCE "/include/velk/version.h.in");
+  const std::string page = Text(VELK_LIBRARY_PAGE);
+  std::vector<std::string> names;
+  const std::regex exported(R"((?:VELK_API [\w:]+|class VELK_API) (\w+)[( ])");
+  for (std::sregex_iterator it(header.begin(), header.end(), exported), end; it != end; ++it) {
+    names.push_back((*it)[1]);
+  }
+  const std::regex macro(R"(#define (VELK_VERSION(?:_MAJOR|_MINOR|_PATCH)?) )");
+  for (std::sregex_iterator it(version.begin(), version.end(), macro), end; it != end; ++it) {
+    names.push_back((*it)[1]);
+  }
+  // velk_solve, velk_solve_folder, Solver, Solve and SolveFolder; the four version macros.
+  ASSERT_EQ(names.size(), 9U);
+  const std::string synopsis = Section(page, "SYNOPSIS");
+  const std::string description = Section(page, "DESCRIPTION");
+  for (const std::string& name : names) {
+    EXPECT_TRUE(HasWord(synopsis, name)) << name << " is not in the SYNOPSIS of velk.3";
+    EXPECT_TRUE(HasWord(description, name)) << name << " is not in the DESCRIPTION of velk.3";
+  }
+}
+
+TEST(DocsTest, TheLibraryPageListsTheFailuresOfTheHeader) {
+  // Each number as velk.h gives it, which velk(3)'s ERRORS lists as a tagged paragraph.
+  const struct {
+    const char* number;
+    const char* inHeader;
+  } failures[] = {
+      {"2", "2 no such file"},
+      {"3", "fails with 3"},
+      {"4", "4 no further file can be opened"},
+      {"5", "5 access refused"},
+      {"14", "fails with 14, a bad address"},
+      {"36", "36 a name of the path longer"},
+      {"40", "40 a path that loops"},
+      {"106", "106 an invalid number"},
+      {"201", "201 a network the tables cannot hold"},
+      {"255", "255 stopped"},
+  };
+  const std::string header = Text(VELK_SOURCE "/include/velk/velk.h");
+  const std::string errors = Section(Text(VELK_LIBRARY_PAGE), "ERRORS");
+  std::string flat = std::regex_replace(header, std::regex(R"(\s*\n\s*(?:\*|//)?\s*)"), " ");
+  for (const auto& failure : failures) {
+    EXPECT_NE(flat.find(failure.inHeader), std::string::npos) << failure.inHeader;
+    EXPECT_NE(errors.find(std::string(".TP\n.B ") + failure.number + "\n"), std::string::npos)
+        << failure.number << " is not in the ERRORS of velk.3";
   }
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 # handling and their hold while a result file is empty; the reader's choice of processor
 # build. The tables of system calls are constant (relocated, so nm shows them as
 # data).
-allowed='^(velk::reading::windowKind|platform::\(anonymous namespace\)::(interruptFlag|previousInterrupt|interruptTakenOver|previousTermination|terminationTakenOver|holdTermination|heldUntilClosed)|platform::(systemCalls|memoryCalls))$'
+allowed='^(velk::reading::windowKind|velk::platform::\(anonymous namespace\)::(interruptFlag|previousInterrupt|interruptTakenOver|previousTermination|terminationTakenOver|holdTermination|heldUntilClosed)|velk::platform::(systemCalls|memoryCalls))$'
 if ! command -v nm >/dev/null; then
   echo "skipped: nm is not installed"
   exit 0

@@ -88,7 +88,7 @@ if(PYTHON)
   endif()
 endif()
 
-# velk-dev: the library, its header, its CMake package and its pkg-config file.
+# velk-dev: the library, its header, its CMake package, its pkg-config file and velk(3).
 set(dev ${WORK_DIR}/velk-dev_${VERSION}_${arch}.deb)
 execute_process(COMMAND ${DPKG_DEB} --field ${dev} Package OUTPUT_VARIABLE Package
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -97,9 +97,9 @@ if(NOT Package STREQUAL "velk-dev")
 endif()
 # As patterns: the library's folder is lib/, or lib/ and the multiarch folder.
 set(lib "lib/([a-z0-9_-]+/)?")
-set(library_files include/velk/velk.h ${lib}libvelk\\.a ${lib}cmake/velk/velkConfig\\.cmake
-    ${lib}cmake/velk/velkConfigVersion\\.cmake ${lib}cmake/velk/velkTargets\\.cmake
-    ${lib}pkgconfig/velk\\.pc)
+set(library_files include/velk/velk.h include/velk/version.h ${lib}libvelk\\.a
+    ${lib}cmake/velk/velkConfig\\.cmake ${lib}cmake/velk/velkConfigVersion\\.cmake
+    ${lib}cmake/velk/velkTargets\\.cmake ${lib}pkgconfig/velk\\.pc share/man/man3/velk\\.3\\.gz)
 execute_process(COMMAND ${DPKG_DEB} --contents ${dev} OUTPUT_VARIABLE listed)
 foreach(installed ${library_files} share/doc/velk-dev/copyright share/doc/velk-dev/changelog.gz)
   if(NOT listed MATCHES "\\./usr/${installed}\n")

@@ -11,6 +11,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "velk/version.h" /* VELK_VERSION_MAJOR, _MINOR, _PATCH and VELK_VERSION "x.y.z" */
+
+/* What the shared library libvelk.so exports: the calls of this header, and nothing else. */
+#if defined(__GNUC__) && !defined(_WIN32)
+#define VELK_API __attribute__((visibility("default")))
+#else
+#define VELK_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,7 +41,7 @@ typedef struct velk_outcome {
  * size is 0 (an empty velk.in); a NULL data with a nonzero size fails with 14, a bad address,
  * at the first read. stop may be NULL; else the run ends with 255 soon after *stop becomes
  * nonzero (set it with an atomic store, from any thread or a signal handler). */
-velk_outcome velk_solve(const void* data, size_t size, const int* stop);
+VELK_API velk_outcome velk_solve(const void* data, size_t size, const int* stop);
 
 /* Does what velk started in folder does: reads folder/velk.in and writes folder/velk.out,
  * or keeps an older velk.out on a failure. The path is bytes (UTF-8 on Windows) of any
@@ -48,7 +57,7 @@ velk_outcome velk_solve(const void* data, size_t size, const int* stop);
  * once the run has emptied an older velk.out to write its result, it no longer heeds the
  * stop: the result is written whole and the call returns as it would have without the stop,
  * so that a stop never leaves velk.out empty. */
-velk_outcome velk_solve_folder(const char* folder, const int* stop);
+VELK_API velk_outcome velk_solve_folder(const char* folder, const int* stop);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -63,7 +72,7 @@ using Outcome = velk_outcome;
 // What a run needs for its tables, its search and its files, made once and used for one
 // run after another: a thread that solves many networks keeps one Solver. A Solver runs one
 // call at a time; different Solvers run at once.
-class Solver {
+class VELK_API Solver {
 public:
   Solver();
   ~Solver();
@@ -80,8 +89,8 @@ private:
 };
 
 // One call on a Solver of its own.
-Outcome Solve(std::string_view input, const int* stop = nullptr);
-Outcome SolveFolder(const char* folder, const int* stop = nullptr);
+VELK_API Outcome Solve(std::string_view input, const int* stop = nullptr);
+VELK_API Outcome SolveFolder(const char* folder, const int* stop = nullptr);
 
 } // namespace velk
 #endif
