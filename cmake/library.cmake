@@ -1,6 +1,6 @@
 # The library that other programs link: the core as libvelk.a with the public header, a
 # CMake package (find_package(velk CONFIG), the target velk::velk) and a pkg-config file
-# (velk.pc), all in the development component (the velk-dev package).
+# (velk.pc), all in the development component (the libvelk-dev package).
 include(CMakePackageConfigHelpers)
 
 # Under the multiarch folder where the toolchain has one (Debian's lib/x86_64-linux-gnu),
@@ -12,8 +12,8 @@ else()
 endif()
 
 # Position-independent, so that a shared library or a Python module can link it; full
-# objects beside the link-time ones, so that a consumer links it without link-time
-# optimization.
+# objects beside the link-time ones, so that the project's own programs and tests take the
+# link-time code and the installed library (below) the full objects alone.
 set_target_properties(velk_core PROPERTIES OUTPUT_NAME velk EXPORT_NAME velk
   POSITION_INDEPENDENT_CODE ON)
 if(CMAKE_INTERPROCEDURAL_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -39,6 +39,7 @@ target_compile_features(velk_core INTERFACE cxx_std_17)
 # DLL. VELK_SOVERSION is set beside project().
 if(NOT WIN32)
   add_library(velk_shared SHARED ${VELK_CORE_SOURCES} ${VELK_LIBRARY_SOURCES})
+  velk_drop_comment(velk_shared)
   target_include_directories(velk_shared PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_include_directories(velk_shared PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
@@ -60,16 +61,25 @@ endif()
 
 set(velk_cmake_dir ${velk_library_dir}/cmake/velk)
 # The targets velk::velk, the static library, and velk::velk_shared, the shared one where
-# it is installed: a program chooses by the name it links. The shared library, its links and
-# its target are the library component, which a plain install puts in place and the Debian
-# packages of today leave out (a shared library is a package of its own there).
+# it is installed: a program chooses by the name it links. The shared library and its
+# soname's link are the library component (the libvelk1 package); the link a program is
+# built against and the target are the development component's, as Debian splits them.
 install(TARGETS velk_core EXPORT velkTargets
   ARCHIVE DESTINATION ${velk_library_dir} COMPONENT development)
+# The installed archive without its link-time code, which ties a library to the one
+# compiler version that wrote it, and without the compilers' names (.comment).
+if(NOT WIN32 AND CMAKE_OBJCOPY)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --wildcard
+    \"--remove-section=.gnu.lto_*\" \"--remove-section=.gnu.debuglto_*\"
+    --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${velk_library_dir}/$<TARGET_FILE_NAME:velk_core>\"
+    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT development)
+endif()
 if(TARGET velk_shared)
   install(TARGETS velk_shared EXPORT velkSharedTargets
-    LIBRARY DESTINATION ${velk_library_dir} COMPONENT library NAMELINK_COMPONENT library)
+    LIBRARY DESTINATION ${velk_library_dir} COMPONENT library NAMELINK_COMPONENT development)
   install(EXPORT velkSharedTargets NAMESPACE velk:: DESTINATION ${velk_cmake_dir}
-    COMPONENT library)
+    COMPONENT development)
 endif()
 install(FILES include/velk/velk.h ${CMAKE_BINARY_DIR}/include/velk/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velk COMPONENT development)
@@ -93,9 +103,9 @@ install(FILES ${CMAKE_BINARY_DIR}/velk.pc DESTINATION ${velk_library_dir}/pkgcon
 # installed where man reads it (Windows has no man, and its .zip no page of the library).
 configure_file(doc/velk.3.in ${CMAKE_BINARY_DIR}/velk.3 @ONLY)
 if(NOT WIN32) # the .zip carries the copyright file and the changelog as text beside the programs
-  install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velk-dev
-    COMPONENT development)
-  velk_install_compressed(${PROJECT_SOURCE_DIR}/doc/changelog
-    ${CMAKE_INSTALL_DATADIR}/doc/velk-dev development)
+  velk_install_package_docs(libvelk-dev development)
+  if(TARGET velk_shared)
+    velk_install_package_docs(libvelk${VELK_SOVERSION} library)
+  endif()
   velk_install_compressed(${CMAKE_BINARY_DIR}/velk.3 ${CMAKE_INSTALL_MANDIR}/man3 development)
 endif()

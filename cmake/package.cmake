@@ -1,7 +1,9 @@
-# Packages of what the install rules put in place: velk_<version>_<arch>.deb (the programs,
-# their manuals and the Python module) and velk-dev_<version>_<arch>.deb (the library, its
-# header, its CMake package and pkg-config file), where the Debian tools are at hand, and
-# one .tar.gz of both everywhere. The version is the project's.
+# Packages of what the install rules put in place, split as Debian splits a program with a
+# library: velk (the programs and their manuals), libvelk1 (the shared library),
+# libvelk-dev (the header, the static library, the CMake package, the pkg-config file and
+# velk(3)) and python3-velk (the module, for the Python it was built for), each
+# <name>_<version>_<arch>.deb, where the Debian tools are at hand; and one .tar.gz of all
+# everywhere. The version is the project's.
 set(CPACK_PACKAGE_VENDOR "the velk maintainers")
 set(CPACK_PACKAGE_CONTACT "velk maintainers <maintainers@users.noreply.c-seed-34a796f6.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console batch solver for capacitated vertex networks")
@@ -18,20 +20,63 @@ if(TARGET velk-explain)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\
 velk-explain shows why a run of velk ends as it does.")
 endif()
-if(TARGET velk_python)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\
-The Python module velk solves networks from Python.")
-endif()
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_COMPONENTS_ALL runtime development)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME velk)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-if(VELK_PYTHON_DEPENDS)
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${VELK_PYTHON_DEPENDS}")
+# The shared library: its package is named by its soname, tells dpkg-shlibdeps what a
+# program linked with it needs (shlibs), and has ldconfig run when it comes or goes.
+if(TARGET velk_shared)
+  list(APPEND CPACK_COMPONENTS_ALL library)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libvelk${VELK_SOVERSION})
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "\
+The solver of velk (which reads velk.in and writes velk.out) as the shared\n\
+library libvelk.so.${VELK_SOVERSION}, which programs built against libvelk-dev load: a call\n\
+that solves a velk.in text held in memory, a call that does what velk does in\n\
+a folder, and a Solver that a thread keeps for many runs.")
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  # Its symbols file, from the one list of the names it exports (the ABI check's): every
+  # name since this version, so that a program built against it needs no newer library.
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/library_exports.txt exports REGEX "^[A-Z] ")
+  set(symbols "libvelk.so.${VELK_SOVERSION} libvelk${VELK_SOVERSION} #MINVER#\n")
+  string(APPEND symbols "* Build-Depends-Package: libvelk-dev\n")
+  foreach(export IN LISTS exports)
+    # A name of the version node, name@@VELK_1; the node itself, VELK_1 alone.
+    string(REGEX REPLACE "^[A-Z] " "" name "${export}")
+    string(REGEX REPLACE "^([^@]+)@@(.+)$" "\\1@\\2" name "${name}")
+    if(NOT name MATCHES "@")
+      set(name "${name}@${name}")
+    endif()
+    string(APPEND symbols " ${name} ${PROJECT_VERSION}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/symbols "${symbols}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_LIST_DIR}/library_exports.txt)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/triggers
+    ${CMAKE_BINARY_DIR}/debian/symbols)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+  # cpack also writes scripts that run ldconfig, which the trigger makes needless; lintian is
+  # told so in the package's override, with that reason.
+  set(CPACK_VELK_LIBRARY_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides-library)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "libvelk${VELK_SOVERSION} (= ${PROJECT_VERSION})")
 endif()
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME velk-dev)
+# The module, for the one version of Python it was built for.
+if(TARGET velk_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-velk)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${VELK_PYTHON_DEPENDS}")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "\
+The Python module velk: velk.solve(data) solves the network whose velk.in\n\
+text is data, velk.solve_folder(path) does what velk does in a folder; each\n\
+run is velk's own, the same result or the same failure, velk.Failure with\n\
+velk's number and report line.")
+endif()
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvelk-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "\
 The solver of velk (which reads velk.in and writes velk.out) as the static\n\

@@ -1,5 +1,6 @@
-# Makes the Debian packages of the build (velk and velk-dev) and holds them to lintian: any
-# error or warning fails, and so does an override that gives no reason (lintian shows an
+# Makes the Debian packages of the build (velk, libvelk1, libvelk-dev, python3-velk) and holds
+# them to lintian: any tag fails, pedantic and informational ones included, and so does an
+# override that gives no reason (lintian shows an
 # override's comment, its reason, as N: lines before the O: line). Skipped, with a line that
 # says why, without lintian or the Debian tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DVERSION=
@@ -16,16 +17,17 @@ if(NOT DPKG_SHLIBDEPS)
 endif()
 
 velk_make_deb(deb)
-string(REPLACE "/velk_" "/velk-dev_" dev ${deb})
-# --no-cfg: a user's lintianrc could hide tags.
-execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on error,warning ${deb} ${dev}
+file(GLOB debs ${WORK_DIR}/*.deb) # the programs', the libraries' and the module's
+# --no-cfg: a user's lintianrc could hide tags. Pedantic and informational tags count too.
+execute_process(COMMAND ${LINTIAN} --no-cfg --pedantic --display-info
+                        --fail-on error,warning,info,pedantic ${debs}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "lintian gave status ${status} on ${deb} ${dev}:\n${output}${errors}")
+  message(FATAL_ERROR "lintian gave status ${status} on ${debs}:\n${output}${errors}")
 endif()
 # Shown, lintian counts the overridden tags as reported: their reasons are checked in a
 # second run that fails on nothing.
-execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on none --show-overrides ${deb} ${dev}
+execute_process(COMMAND ${LINTIAN} --no-cfg --fail-on none --show-overrides ${debs}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "lintian --show-overrides gave status ${status}:\n${output}${errors}")

@@ -1,8 +1,9 @@
 # Makes the Debian packages of the build, unpacks velk's into a scratch root, checks its
 # fields and that its man page and changelog name the project's version, that it holds the
 # bash completion of velk-batch (and of velk-explain, where it holds velk-explain), and solves an
-# example with the velk and the velk-batch it holds (and imports the Python module, where
-# it is built); checks that velk-dev and the .tar.gz hold the library's files. Skipped,
+# example with the velk and the velk-batch it holds; checks that python3-velk's module
+# imports (where it is built), that libvelk1 and libvelk-dev hold the library's files, each
+# package its own copyright file and changelog, and the .tar.gz all of them. Skipped,
 # with a line that says why, without the Debian tools.
 # Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DEXAMPLE_DIR= -DVERSION= -DEMULATOR=, -DARCH=
 # where the package is for another architecture than this machine's, -DPYTHON= (Debian's
@@ -77,37 +78,82 @@ endif()
 
 velk_expect_solves(${root}/usr/bin/velk packaged)
 velk_expect_batch_solves(${root}/usr/bin/velk-batch packaged)
+
+# The other packages: each with its name, its own copyright file and changelog, and what it
+# needs; the programs' package needs no Python.
+# velk_expect_package(VAR NAME DEPENDS-PATTERN): VAR is the path of NAME's .deb, whose
+# Depends field matches the pattern.
+function(velk_expect_package var name depends)
+  set(deb ${WORK_DIR}/${name}_${VERSION}_${arch}.deb)
+  execute_process(COMMAND ${DPKG_DEB} --field ${deb} Package Depends OUTPUT_VARIABLE fields
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT fields MATCHES "^Package: ${name}\nDepends: ${depends}")
+    message(FATAL_ERROR "${deb}: '${fields}', not the package ${name} that needs ${depends}")
+  endif()
+  execute_process(COMMAND ${DPKG_DEB} --contents ${deb} OUTPUT_VARIABLE listed)
+  foreach(doc copyright changelog.gz)
+    if(NOT listed MATCHES "\\./usr/share/doc/${name}/${doc}\n")
+      message(FATAL_ERROR "${name} holds no usr/share/doc/${name}/${doc}:\n${listed}")
+    endif()
+  endforeach()
+  set(${var} ${deb} PARENT_SCOPE)
+endfunction()
+execute_process(COMMAND ${DPKG_DEB} --field ${deb} Depends OUTPUT_VARIABLE depends)
+if(depends MATCHES "python")
+  message(FATAL_ERROR "the programs' package needs Python: ${depends}")
+endif()
 if(PYTHON)
+  velk_expect_package(python_deb python3-velk "python3 \\(>= 3\\.[0-9]+~\\), python3 \\(<< 3")
+  execute_process(COMMAND ${DPKG_DEB} -x ${python_deb} ${root} RESULT_VARIABLE failed)
   file(GLOB module ${root}/usr/lib/python3/dist-packages/velk/_velk.*.so)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${root}/usr/lib/python3/dist-packages
                           LD_PRELOAD=${PYTHON_PRELOAD} ASAN_OPTIONS=detect_leaks=0
                           ${PYTHON} -c "import velk; print(velk.solve(b'1 1 1 5 1 2 1 3'))"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT module OR NOT status EQUAL 0 OR NOT output STREQUAL "5\n")
+  if(failed OR NOT module OR NOT status EQUAL 0 OR NOT output STREQUAL "5\n")
     message(FATAL_ERROR "the packaged Python module '${module}': status ${status}, '${output}'")
   endif()
 endif()
 
-# velk-dev: the library, its header, its CMake package, its pkg-config file and velk(3).
-set(dev ${WORK_DIR}/velk-dev_${VERSION}_${arch}.deb)
-execute_process(COMMAND ${DPKG_DEB} --field ${dev} Package OUTPUT_VARIABLE Package
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT Package STREQUAL "velk-dev")
-  message(FATAL_ERROR "no package velk-dev in ${dev}: '${Package}'")
-endif()
 # As patterns: the library's folder is lib/, or lib/ and the multiarch folder.
 set(lib "lib/([a-z0-9_-]+/)?")
+# libvelk1: the shared library, its soname's link, what dpkg-shlibdeps and dpkg need of it.
+set(shared_files "")
+if(EXISTS ${BUILD_DIR}/libvelk.so.1)
+  velk_expect_package(shared_deb libvelk1 "libc6")
+  execute_process(COMMAND ${DPKG_DEB} --contents ${shared_deb} OUTPUT_VARIABLE listed)
+  execute_process(COMMAND ${DPKG_DEB} --info ${shared_deb} OUTPUT_VARIABLE control)
+  foreach(installed ${lib}libvelk\\.so\\.1\\.[0-9.]+ "${lib}libvelk\\.so\\.1 -> ")
+    if(NOT listed MATCHES "\\./usr/${installed}")
+      message(FATAL_ERROR "libvelk1 holds no usr/${installed}:\n${listed}")
+    endif()
+  endforeach()
+  foreach(file shlibs symbols triggers)
+    if(NOT control MATCHES " ${file} *\n")
+      message(FATAL_ERROR "libvelk1 has no ${file} control file:\n${control}")
+    endif()
+  endforeach()
+  set(shared_files ${lib}libvelk\\.so ${lib}cmake/velk/velkSharedTargets\\.cmake)
+  set(dev_depends "libvelk1 \\(= ${VERSION}\\)")
+else()
+  set(dev_depends "")
+endif()
+
+# libvelk-dev: the header, the static library and the shared one's link, the CMake
+# package, the pkg-config file and velk(3).
+velk_expect_package(dev libvelk-dev "${dev_depends}")
 set(library_files include/velk/velk.h include/velk/version.h ${lib}libvelk\\.a
     ${lib}cmake/velk/velkConfig\\.cmake ${lib}cmake/velk/velkConfigVersion\\.cmake
-    ${lib}cmake/velk/velkTargets\\.cmake ${lib}pkgconfig/velk\\.pc share/man/man3/velk\\.3\\.gz)
+    ${lib}cmake/velk/velkTargets\\.cmake ${lib}pkgconfig/velk\\.pc share/man/man3/velk\\.3\\.gz
+    ${shared_files})
 execute_process(COMMAND ${DPKG_DEB} --contents ${dev} OUTPUT_VARIABLE listed)
-foreach(installed ${library_files} share/doc/velk-dev/copyright share/doc/velk-dev/changelog.gz)
-  if(NOT listed MATCHES "\\./usr/${installed}\n")
-    message(FATAL_ERROR "velk-dev holds no usr/${installed}:\n${listed}")
+foreach(installed ${library_files})
+  if(NOT listed MATCHES "\\./usr/${installed}[\n ]")
+    message(FATAL_ERROR "libvelk-dev holds no usr/${installed}:\n${listed}")
   endif()
 endforeach()
 
-# The .tar.gz holds both.
+# The .tar.gz holds them all.
 execute_process(COMMAND ${CPACK} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
                 RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(GLOB archive ${WORK_DIR}/velk-${VERSION}-*.tar.gz)

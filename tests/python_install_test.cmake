@@ -16,7 +16,7 @@ foreach(prefix ${base} /usr/local /opt/velk)
   set(root ${WORK_DIR}/root${prefix})
   execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${root}
                           ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
-                          --component runtime
+                          --component python
                   RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE output)
   file(GLOB_RECURSE module RELATIVE ${root}${prefix} ${root}${prefix}/*/_velk.*.so)
   if(failed OR NOT module MATCHES "^lib/[^;]*/velk/_velk[^/;]*$")
