@@ -8,9 +8,9 @@
 # shellcheck source=/dev/null
 source "$1" || exit 2
 shift
-spec=$(complete -p "$1" 2>/dev/null) || exit 3
-[[ $spec == *" -F "* ]] || exit 3
-function=${spec#* -F }
+registered=$(complete -p "$1" 2>/dev/null) || exit 3
+[[ $registered == *" -F "* ]] || exit 3
+function=${registered#* -F }
 function=${function%% *}
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
