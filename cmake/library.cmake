@@ -68,8 +68,8 @@ install(TARGETS velk_core EXPORT velkTargets
   ARCHIVE DESTINATION ${velk_library_dir} COMPONENT development)
 # The installed archive without its link-time code, which ties a library to the one
 # compiler version that wrote it, and without the compilers' names (.comment).
-if(NOT WIN32 AND CMAKE_OBJCOPY)
-  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --wildcard
+if(velk_gnu_objcopy)
+  install(CODE "execute_process(COMMAND \"${velk_gnu_objcopy}\" --wildcard
     \"--remove-section=.gnu.lto_*\" \"--remove-section=.gnu.debuglto_*\"
     --remove-section=.comment
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${velk_library_dir}/$<TARGET_FILE_NAME:velk_core>\"

@@ -20,7 +20,9 @@ if [ "$found" != "$soname" ]; then
   echo "the soname of $library is '$found', not $soname"
   exit 1
 fi
-exported=$("$nm" -D --defined-only "$library" | awk '{ print $2, $3 }' | LC_ALL=C sort)
+# The version node itself, which LLVM's nm shows as VELK_1@@VELK_1 and GNU's as VELK_1.
+exported=$("$nm" -D --defined-only "$library" | awk '{ print $2, $3 }' |
+  sed -E 's/^A ([^@ ]+)@@\1$/A \1/' | LC_ALL=C sort)
 if [ -z "$exported" ]; then
   echo "$library exports nothing"
   exit 1
