@@ -112,6 +112,37 @@ if(VELK_CROSS_DEBIAN_ARCH) # a cross build's toolchain names its target's archit
 endif()
 
 find_program(VELK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+
+# The static velk holds parts of Debian packages: its C library (musl's or glibc's) and the
+# C++ runtime and libgcc (gcc's). The velk package names their sources in Built-Using, as
+# Debian asks of a program linked statically; cpack writes no such field, so a script puts
+# it into the package that cpack made.
+find_program(VELK_DPKG_QUERY dpkg-query)
+set(CPACK_VELK_BUILT_USING "")
+if(VELK_DPKG_QUERY AND NOT CMAKE_CROSSCOMPILING AND NOT velk_link STREQUAL "dynamic")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
+                  OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(REAL_PATH "${runtime}" runtime)
+  execute_process(COMMAND ${VELK_DPKG_QUERY} -S ${runtime} OUTPUT_VARIABLE owner
+                  RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REGEX REPLACE "[:,].*" "" runtime_package "${owner}")
+  set(c_library_package libc6-dev)
+  if(velk_link STREQUAL "musl")
+    set(c_library_package musl-dev)
+  endif()
+  if(NOT failed AND runtime_package)
+    execute_process(COMMAND ${VELK_DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version}), "
+                            ${c_library_package} ${runtime_package}
+                    OUTPUT_VARIABLE sources RESULT_VARIABLE failed ERROR_QUIET)
+    if(NOT failed)
+      string(REGEX REPLACE ", $" "" CPACK_VELK_BUILT_USING "${sources}")
+    endif()
+  endif()
+  if(CPACK_VELK_BUILT_USING)
+    message(STATUS "the velk package is built using ${CPACK_VELK_BUILT_USING}")
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_built_using.cmake)
+  endif()
+endif()
 if(WIN32)
   # For Windows a .zip: the programs, the README, the manual pages as text, the copyright file.
   set(CPACK_GENERATOR ZIP)

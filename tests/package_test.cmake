@@ -102,6 +102,17 @@ execute_process(COMMAND ${DPKG_DEB} --field ${deb} Depends OUTPUT_VARIABLE depen
 if(depends MATCHES "python")
   message(FATAL_ERROR "the programs' package needs Python: ${depends}")
 endif()
+# A static velk built here names the sources of the C library and the C++ runtime it holds.
+execute_process(COMMAND readelf --program-headers ${root}/usr/bin/velk OUTPUT_VARIABLE headers
+                ERROR_QUIET)
+if(ARCH STREQUAL "" AND NOT headers MATCHES "INTERP")
+  execute_process(COMMAND ${DPKG_DEB} --field ${deb} Built-Using OUTPUT_VARIABLE built_using
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT built_using MATCHES "gcc-[0-9]+ \\(= [^)]+\\)" OR NOT built_using MATCHES "(musl|glibc) \\(= ")
+    message(FATAL_ERROR "the static velk's package names no sources it is built using: "
+                        "'${built_using}'")
+  endif()
+endif()
 if(PYTHON)
   velk_expect_package(python_deb python3-velk "python3 \\(>= 3\\.[0-9]+~\\), python3 \\(<< 3")
   execute_process(COMMAND ${DPKG_DEB} -x ${python_deb} ${root} RESULT_VARIABLE failed)
