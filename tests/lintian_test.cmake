@@ -2,13 +2,18 @@
 # them to lintian: any tag fails, pedantic and informational ones included, and so does an
 # override that gives no reason (lintian shows an
 # override's comment, its reason, as N: lines before the O: line). Skipped, with a line that
-# says why, without lintian or the Debian tools.
-# Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DVERSION=
+# says why, without lintian or the Debian tools, and for a build whose packages do not ship
+# (a debug or a sanitized build, which Debian's hardening does not fit).
+# Arguments: -DCPACK= -DBUILD_DIR= -DWORK_DIR= -DVERSION= -DSHIPPED=
 include(${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake)
 find_program(LINTIAN lintian)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT LINTIAN)
   message("skipped: lintian is not installed")
+  return()
+endif()
+if(NOT SHIPPED)
+  message("skipped: lintian holds the packages of a Release build without sanitizers")
   return()
 endif()
 if(NOT DPKG_SHLIBDEPS)

@@ -131,7 +131,7 @@ set(lib "lib/([a-z0-9_-]+/)?")
 # libvelk1: the shared library, its soname's link, what dpkg-shlibdeps and dpkg need of it.
 set(shared_files "")
 if(EXISTS ${BUILD_DIR}/libvelk.so.1)
-  velk_expect_package(shared_deb libvelk1 "libc6")
+  velk_expect_package(shared_deb libvelk1 "(.*, )?libc6")
   execute_process(COMMAND ${DPKG_DEB} --contents ${shared_deb} OUTPUT_VARIABLE listed)
   execute_process(COMMAND ${DPKG_DEB} --info ${shared_deb} OUTPUT_VARIABLE control)
   foreach(installed ${lib}libvelk\\.so\\.1\\.[0-9.]+ "${lib}libvelk\\.so\\.1 -> ")
