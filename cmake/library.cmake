@@ -75,11 +75,19 @@ if(velk_gnu_objcopy)
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${velk_library_dir}/$<TARGET_FILE_NAME:velk_core>\"
     COMMAND_ERROR_IS_FATAL ANY)" COMPONENT development)
 endif()
+# A cross build packages no shared library: dpkg-shlibdeps cannot tell what it needs of the
+# target's system, so there the link and the target stay with the library component,
+# which a plain install still puts in place.
 if(TARGET velk_shared)
+  set(velk_shared_development development)
+  if(CMAKE_CROSSCOMPILING)
+    set(velk_shared_development library)
+  endif()
   install(TARGETS velk_shared EXPORT velkSharedTargets
-    LIBRARY DESTINATION ${velk_library_dir} COMPONENT library NAMELINK_COMPONENT development)
+    LIBRARY DESTINATION ${velk_library_dir} COMPONENT library
+    NAMELINK_COMPONENT ${velk_shared_development})
   install(EXPORT velkSharedTargets NAMESPACE velk:: DESTINATION ${velk_cmake_dir}
-    COMPONENT development)
+    COMPONENT ${velk_shared_development})
 endif()
 install(FILES include/velk/velk.h ${CMAKE_BINARY_DIR}/include/velk/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velk COMPONENT development)

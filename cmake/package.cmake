@@ -28,7 +28,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME velk)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # The shared library: its package is named by its soname, tells dpkg-shlibdeps what a
 # program linked with it needs (shlibs), and has ldconfig run when it comes or goes.
-if(TARGET velk_shared)
+if(TARGET velk_shared AND NOT CMAKE_CROSSCOMPILING) # cmake/library.cmake says why
   list(APPEND CPACK_COMPONENTS_ALL library)
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libvelk${VELK_SOVERSION})
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
