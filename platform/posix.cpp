@@ -190,13 +190,17 @@ ssize_t SystemWrite(void* /*context*/, int handle, const void* bytes, std::size_
   return WhenReady(handle, POLLOUT, stop, [&] { return ::write(handle, bytes, count); });
 }
 
-// SIGTERM and SIGHUP, held in a process that asked for it (HoldTerminationWhileWriting) from
-// the claim that empties its result file to that file's close.
+// A scheduler's cancel and the end of a terminal: held in a process that asked for it
+// (HoldTerminationWhileWriting) from the claim that empties its result file to that file's
+// close, or taken as the interrupt (TakeTerminationAsInterrupt).
+constexpr int TerminationSignals[2] = {SIGTERM, SIGHUP};
+
 sigset_t Termination() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
+  for (const int signal : TerminationSignals) {
+    sigaddset(&signals, signal);
+  }
   return signals;
 }
 bool holdTermination = false;
@@ -209,20 +213,21 @@ void HoldTermination(int handle) {
     heldUntilClosed = handle;
   }
 }
+// A signal held meanwhile takes its effect now. errno stays that of the call before.
 void LetTerminationThrough() {
   if (heldUntilClosed >= 0) {
+    const int error = errno;
     heldUntilClosed = -1;
     const sigset_t signals = Termination();
     (void)::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    errno = error;
   }
 }
 
 int SystemClose(void* /*context*/, int handle) {
   const int result = ::close(handle);
   if (handle == heldUntilClosed) {
-    const int error = errno;
-    LetTerminationThrough(); // a signal held meanwhile takes its effect now
-    errno = error;
+    LetTerminationThrough();
   }
   return result;
 }
@@ -263,9 +268,7 @@ int SystemClaim(void* /*context*/, int handle, const int* stop) {
     return -1;
   }
   if (::ftruncate(handle, 0) != 0) {
-    const int error = errno;
     LetTerminationThrough();
-    errno = error;
     return -1;
   }
   return Emptied;
@@ -276,7 +279,6 @@ struct sigaction previousInterrupt {};
 bool interruptTakenOver = false;
 struct sigaction previousTermination[2]{};
 bool terminationTakenOver[2] = {false, false};
-constexpr int TerminationSignals[2] = {SIGTERM, SIGHUP};
 
 void RecordInterrupt(int /*signal*/) { __atomic_store_n(&interruptFlag, 1, __ATOMIC_RELAXED); }
 
