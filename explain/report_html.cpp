@@ -292,19 +292,25 @@ void WriteFailure(std::ostream& out, const Account& account) {
   out << "</section>\n";
 }
 
-void WritePicture(std::ostream& out, const Account& account, const Layout& layout) {
-  const Network& network = *account.network;
+std::int64_t ArcCount(const Network& network) {
   std::int64_t arcCount = 0;
   for (Vertex from = 1; from <= network.sink; ++from) {
     for (Vertex to = 1; to <= network.sink; ++to) {
       arcCount += from != to && velk::Contains(network.link[from], to) ? 1 : 0;
     }
   }
-  out << "<section id=\"network\" aria-labelledby=\"network-heading\">\n"
-         "<h2 id=\"network-heading\">The network, pass by pass</h2>\n"
-         "<noscript><p>Without JavaScript the picture shows the final flows and no arcs; the "
-         "pass table below lists every route.</p></noscript>\n"
-         "<div id=\"stepper\" class=\"controls\" hidden>\n"
+  return arcCount;
+}
+
+// "1 arc", "2,048 arcs".
+std::string Arcs(std::int64_t arcCount) {
+  return Grouped(arcCount) + (arcCount == 1 ? " arc" : " arcs");
+}
+
+// The buttons, the slider and the options, hidden until the script shows them; the step's
+// words and the keys below them.
+void WriteStepper(std::ostream& out, const Account& account, std::int64_t arcCount) {
+  out << "<div id=\"stepper\" class=\"controls\" hidden>\n"
          "<button type=\"button\" id=\"first\">&laquo; First</button>\n"
          "<button type=\"button\" id=\"previous\">&lsaquo; Previous</button>\n"
          "<input type=\"range\" id=\"slider\" min=\"0\" max=\""
@@ -315,13 +321,16 @@ void WritePicture(std::ostream& out, const Account& account, const Layout& layou
          "<output id=\"position\" for=\"slider\"></output>\n"
          "<label class=\"option\""
       << (arcCount == 0 ? " hidden" : "") << "><input type=\"checkbox\" id=\"all-arcs\"> draw all "
-      << Grouped(arcCount) << (arcCount == 1 ? " arc" : " arcs")
+      << Arcs(arcCount)
       << "</label>\n<label class=\"option\"><input type=\"checkbox\" id=\"fit\"> fit the "
          "picture to the window</label>\n"
       << "</div>\n<div id=\"step\" aria-live=\"polite\"></div>\n"
          "<p class=\"keys\">Keys: &larr; and &rarr; step, Home and End go to the first and the "
          "last pass; Tab reaches each vertex, whose arcs then stand out, as under the "
          "pointer.</p>\n";
+}
+
+void WriteLegend(std::ostream& out) {
   out << "<ul class=\"legend\" aria-label=\"legend\">\n"
          "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><rect x=\"1\" y=\"1\" "
          "width=\"28\" height=\"12\" rx=\"3\" class=\"legend-box\"/></svg> a vertex: its node "
@@ -345,15 +354,11 @@ void WritePicture(std::ostream& out, const Account& account, const Layout& layou
          "width=\"28\" height=\"12\" rx=\"3\" class=\"legend-over\"/></svg> ! over its "
          "capacity</li>\n"
          "</ul>\n";
-  out << "<div class=\"picture\">\n<svg id=\"picture\" xmlns=\"http://www.w3.org/2000/svg\" "
-         "width=\""
-      << layout.width << "\" height=\"" << layout.height << "\" viewBox=\"0 0 " << layout.width
-      << " " << layout.height << "\" data-box-width=\"" << BoxWidth << "\" data-box-height=\""
-      << BoxHeight << "\" role=\"group\" aria-labelledby=\"picture-title\">\n"
-      << "<title id=\"picture-title\">The network in its groups, " << network.sink
-      << " vertices and " << Grouped(arcCount) << (arcCount == 1 ? " arc" : " arcs")
-      << "</title>\n"
-         "<defs>\n"
+}
+
+// The arrow heads, one for each kind of line, and the hatching of an over-full vertex.
+void WriteDefinitions(std::ostream& out) {
+  out << "<defs>\n"
          "<marker id=\"head-arc\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" "
          "markerWidth=\"6\" markerHeight=\"6\" orient=\"auto\"><path d=\"M0 0L10 5L0 10z\" "
          "class=\"head-arc\"/></marker>\n"
@@ -369,7 +374,12 @@ void WritePicture(std::ostream& out, const Account& account, const Layout& layou
          "<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\" "
          "patternTransform=\"rotate(45)\"><rect width=\"8\" height=\"8\" class=\"hatch-ground\"/>"
          "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"8\" class=\"hatch-line\"/></pattern>\n"
-         "</defs>\n<g class=\"headings\">\n";
+         "</defs>\n";
+}
+
+// Each group's name above its column, with the node numbers it holds.
+void WriteHeadings(std::ostream& out, const Layout& layout) {
+  out << "<g class=\"headings\">\n";
   for (const Group& group : layout.groups) {
     const int size = std::max(0, group.last - group.first + 1);
     std::string nodes = size == 0   ? "none"
@@ -379,29 +389,64 @@ void WritePicture(std::ostream& out, const Account& account, const Layout& layou
         << "</text><text x=\"" << group.x << "\" y=\"30\" class=\"heading-nodes\">" << nodes
         << "</text>\n";
   }
-  out << "</g>\n<g id=\"arcs\"></g>\n<g id=\"near-arcs\"></g>\n<g id=\"route\"></g>\n"
+  out << "</g>\n";
+}
+
+// A vertex's box where the layout puts it, showing its final flow; the script moves the
+// flow, the marks and the classes to the pass shown.
+void WriteVertexBox(std::ostream& out, const Account& account, const Layout& layout, Vertex v) {
+  const Network& network = *account.network;
+  const std::int16_t capacity = network.capacity[v];
+  const std::int32_t flow = account.flow[v];
+  const char* state = flow > capacity ? " over" : flow == capacity ? " full" : "";
+  out << "<g class=\"vertex" << state << "\" id=\"v" << v - 1 << "\" data-node=\"" << v - 1
+      << "\" data-x=\"" << layout.x[v] << "\" data-y=\"" << layout.y[v]
+      << "\" transform=\"translate(" << layout.x[v] << " " << layout.y[v]
+      << ")\" tabindex=\"0\" aria-label=\"node " << v - 1 << ", " << GroupOf(network, v)
+      << ", capacity " << capacity << ", final flow " << flow << "\">"
+      << "<rect class=\"ring\" x=\"-4\" y=\"-4\" width=\"" << BoxWidth + 8 << "\" height=\""
+      << BoxHeight + 8 << "\" rx=\"7\"/><rect class=\"frame\" width=\"" << BoxWidth
+      << "\" height=\"" << BoxHeight << "\" rx=\"5\"/><text class=\"name\" x=\"6\" y=\"14\">"
+      << v - 1 << "</text><text class=\"mark\" x=\"" << BoxWidth - 6 << "\" y=\"14\">"
+      << (flow > capacity    ? "!"
+          : flow == capacity ? "*"
+                             : "")
+      << "</text><text class=\"flow\" x=\"6\" y=\"28\">" << flow << "/" << capacity
+      << "</text></g>\n";
+}
+
+void WriteSvg(std::ostream& out, const Account& account, const Layout& layout,
+              std::int64_t arcCount) {
+  const Network& network = *account.network;
+  out << "<div class=\"picture\">\n<svg id=\"picture\" xmlns=\"http://www.w3.org/2000/svg\" "
+         "width=\""
+      << layout.width << "\" height=\"" << layout.height << "\" viewBox=\"0 0 " << layout.width
+      << " " << layout.height << "\" data-box-width=\"" << BoxWidth << "\" data-box-height=\""
+      << BoxHeight << "\" role=\"group\" aria-labelledby=\"picture-title\">\n"
+      << "<title id=\"picture-title\">The network in its groups, " << network.sink
+      << " vertices and " << Arcs(arcCount) << "</title>\n";
+  WriteDefinitions(out);
+  WriteHeadings(out, layout);
+  out << "<g id=\"arcs\"></g>\n<g id=\"near-arcs\"></g>\n<g id=\"route\"></g>\n"
          "<g id=\"vertices\">\n";
   for (Vertex v = 1; v <= network.sink; ++v) {
-    const std::int16_t capacity = network.capacity[v];
-    const std::int32_t flow = account.flow[v];
-    const char* state = flow > capacity ? " over" : flow == capacity ? " full" : "";
-    out << "<g class=\"vertex" << state << "\" id=\"v" << v - 1 << "\" data-node=\"" << v - 1
-        << "\" data-x=\"" << layout.x[v] << "\" data-y=\"" << layout.y[v]
-        << "\" transform=\"translate(" << layout.x[v] << " " << layout.y[v]
-        << ")\" tabindex=\"0\" aria-label=\"node " << v - 1 << ", " << GroupOf(network, v)
-        << ", capacity " << capacity << ", final flow " << flow << "\">"
-        << "<rect class=\"ring\" x=\"-4\" y=\"-4\" width=\"" << BoxWidth + 8 << "\" height=\""
-        << BoxHeight + 8 << "\" rx=\"7\"/><rect class=\"frame\" width=\"" << BoxWidth
-        << "\" height=\"" << BoxHeight << "\" rx=\"5\"/><text class=\"name\" x=\"6\" y=\"14\">"
-        << v - 1 << "</text><text class=\"mark\" x=\"" << BoxWidth - 6 << "\" y=\"14\">"
-        << (flow > capacity    ? "!"
-            : flow == capacity ? "*"
-                               : "")
-        << "</text><text class=\"flow\" x=\"6\" y=\"28\">" << flow << "/" << capacity
-        << "</text></g>\n";
+    WriteVertexBox(out, account, layout, v);
   }
-  out << "</g>\n</svg>\n</div>\n<p id=\"caption\">" << network.sink << " vertices and "
-      << (arcCount == 0 ? "no arc" : Grouped(arcCount) + (arcCount == 1 ? " arc" : " arcs"))
+  out << "</g>\n</svg>\n</div>\n";
+}
+
+void WritePicture(std::ostream& out, const Account& account, const Layout& layout) {
+  const Network& network = *account.network;
+  const std::int64_t arcCount = ArcCount(network);
+  out << "<section id=\"network\" aria-labelledby=\"network-heading\">\n"
+         "<h2 id=\"network-heading\">The network, pass by pass</h2>\n"
+         "<noscript><p>Without JavaScript the picture shows the final flows and no arcs; the "
+         "pass table below lists every route.</p></noscript>\n";
+  WriteStepper(out, account, arcCount);
+  WriteLegend(out);
+  WriteSvg(out, account, layout, arcCount);
+  out << "<p id=\"caption\">" << network.sink << " vertices and "
+      << (arcCount == 0 ? "no arc" : Arcs(arcCount))
       << " in five groups, node by node down each column; <span id=\"flows-shown\">the final "
          "flows</span>."
       << (arcCount == 0 ? " Without an arc the source leads nowhere: no pass can reach the sink."
