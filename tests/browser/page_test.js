@@ -5,9 +5,10 @@
 // they enter), dead ends, bottleneck vertex and the flows after it, checked against flows
 // this test books itself from the routes and against the core's final flows; a vertex's
 // arcs stand out under the pointer and in keyboard focus; the groups stand as columns in
-// node order; the summary, final state and pass table show without JavaScript, and the
-// renderer's tables are those same rows; print hides the controls. Screenshots of every
-// page are left in the output folder.
+// node order, and at the first view the picture shows every group whole, without scrolling;
+// the legend draws every mark the drawing uses; the summary, final state and pass table show
+// without JavaScript, and the renderer's tables are those same rows; print hides the
+// controls. Screenshots of every page are left in the output folder.
 //
 // Usage: node page_test.js VELK_EXPLAIN EXAMPLES_DIR GENERATOR OUTPUT_DIR
 // Exit 77 (skipped) when no Chromium is installed.
@@ -174,6 +175,58 @@ function checkLayout(name, shown, account, box) {
     shown.size[0] <= 2000 && shown.size[1] <= 1200, JSON.stringify(shown.size));
 }
 
+// At the first view, the picture's frame brought into the window as a reader scrolls the
+// page to it, and the picture itself neither scrolled nor zoomed: the boxes of the source,
+// the sink and every group (its vertices and its heading) lie within the part of the frame
+// that shows, and within the window.
+async function checkFirstView(tab, name, account) {
+  const groups = account.flows.map((f) => f.group);
+  const seen = await tab.value(`(() => {
+    const groups = ${JSON.stringify(groups)};
+    const frame = document.querySelector('.picture');
+    frame.scrollIntoView({ block: 'start' });
+    const f = frame.getBoundingClientRect();
+    const area = [Math.max(0, f.left + frame.clientLeft), Math.max(0, f.top + frame.clientTop),
+      Math.min(innerWidth, f.left + frame.clientLeft + frame.clientWidth),
+      Math.min(innerHeight, f.top + frame.clientTop + frame.clientHeight)];
+    const boxes = {};
+    const add = (group, e) => {
+      const r = e.getBoundingClientRect();
+      const b = boxes[group] || [Infinity, Infinity, -Infinity, -Infinity];
+      boxes[group] = [Math.min(b[0], r.left), Math.min(b[1], r.top), Math.max(b[2], r.right),
+        Math.max(b[3], r.bottom)];
+    };
+    for (const heading of document.querySelectorAll('#picture .heading')) {
+      add(heading.textContent, heading);
+      add(heading.textContent, heading.nextElementSibling);
+    }
+    document.querySelectorAll('#vertices .vertex').forEach((g) => add(groups[Number(g.dataset.node)], g));
+    const scrolled = [frame.scrollLeft, frame.scrollTop];
+    window.scrollTo(0, 0);
+    return { area, boxes, scrolled };
+  })()`);
+  const [left, top, right, bottom] = seen.area;
+  const outside = ['source', 'first', 'middle', 'last', 'sink'].filter((group) => {
+    const [l, t, r, b] = seen.boxes[group] || [];
+    return !(l >= left - 0.5 && t >= top - 0.5 && r <= right + 0.5 && b <= bottom + 0.5);
+  });
+  check(name + ': at the first view every group shows whole, the sink too',
+    outside.length === 0 && same(seen.scrolled, [0, 0]),
+    outside.join(', ') + ' outside ' + JSON.stringify(seen));
+}
+
+// The legend draws each mark class that the drawing used, with words beside it.
+async function checkLegend(tab, name, used) {
+  const legend = await tab.value(`({
+    classes: Array.from(document.querySelectorAll('.legend *'), (e) => Array.from(e.classList)).flat(),
+    words: Array.from(document.querySelectorAll('.legend li'), (li) => li.textContent.trim()),
+  })`);
+  const missing = [...used].filter((c) => !legend.classes.includes(c));
+  check(name + ': the legend names every mark the drawing uses',
+    missing.length === 0 && legend.words.every((words) => words.length > 0),
+    'not in the legend: ' + missing.join(', ') + '; ' + JSON.stringify(legend.words));
+}
+
 async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
   const loadTime = await tab.open('file://' + htmlFile);
   const drawnAfter = Number(await tab.value('document.body.dataset.drawnAfter'));
@@ -189,6 +242,7 @@ async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
   const flowsAfter = bookedFlows(account);
   check(name + ': the flows booked from the routes end as the core\'s',
     same(flowsAfter[flowsAfter.length - 1], account.flows.map((f) => f.flow)));
+  await checkFirstView(tab, name, account);
   const used = new Set(); // the mark classes the drawing has used so far
   const look = async () => {
     const shown = await tab.value(ShownState);
@@ -204,6 +258,7 @@ async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
     await tab.screenshot(path.join(outDir, name + '.png'), '#caption');
   }
   if (!options.everyStep) {
+    await checkLegend(tab, name, used);
     return { loadTime, drawnAfter, used };
   }
   // Stepping with the keys, from the first pass to the last and back.
@@ -269,6 +324,7 @@ async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
   (await tab.value(MarkClasses)).forEach((c) => used.add(c));
   await tab.hover('h1');
   check(name + ': they go when the pointer leaves', same(await tab.value(shownNear), []));
+  await checkLegend(tab, name, used);
   return { loadTime, drawnAfter, used };
 }
 
@@ -407,6 +463,8 @@ async function main() {
       })()`);
       check(shape + ': all arcs drawn when asked for', drawAll.drawn === arcs.length,
         drawAll.drawn + ' of ' + arcs.length);
+      (await tab.value(MarkClasses)).forEach((c) => used.add(c));
+      await checkLegend(tab, shape + ', all arcs drawn', used);
       check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
       await tab.screenshot(path.join(outDir, shape + '-all-arcs.png'), '#caption');
       console.log('# ' + shape + ': ' + vertices + ' vertices, ' + arcs.length + ' arcs, ' +
@@ -415,6 +473,17 @@ async function main() {
         drawAll.ms.toFixed(0) + ' ms');
     }
 
+    // Groups of 24, each one column taller than the frame, and 203 vertices in groups whose
+    // arcs are only those velk adds: shown whole at the first view, laid out in columns.
+    for (const [shape, text] of [['tall-groups', '24 24 24'], ['groups-only', '67 67 67']]) {
+      const input = path.join(outDir, shape + '.in');
+      fs.writeFileSync(input, text);
+      const htmlFile = path.join(outDir, shape + '.html');
+      fs.writeFileSync(htmlFile, explained(input, '--html'));
+      await checkSolvedPage(tab, shape, htmlFile, JSON.parse(explained(input, '--json')),
+        { screenshot: true });
+      check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+    }
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
