@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/search.h"
 #include "textio/failure_stop.h"
+#include "textio/systems.h"
 #include "textio/text_file.h"
 
 // One run of the solver: its text files and its end (the frame), the network it loads and
@@ -97,11 +97,11 @@ extern template void Run::Solve<Observer>(Observer& watch);
 
 // The run velk makes, on the given system: start-up, loading, solving and writing
 // "velk.out", until the end or the stop. The run's frame says how it ended.
-void RunProgram(Run& run, const platform::System& system);
+void RunProgram(Run& run, const System& system);
 // The same run in the folder at path (any length), its files taken by their own names
 // inside it: a folder that cannot be entered stops the run first.
-void RunProgramInFolder(Run& run, const platform::System& system, const char* path);
+void RunProgramInFolder(Run& run, const System& system, const char* path);
 // The run without "velk.out": the result stays in the sink's flow.
-void RunSolve(Run& run, const platform::System& system);
+void RunSolve(Run& run, const System& system);
 
 } // namespace velk

@@ -17,12 +17,12 @@ void Program(Run& run) {
 
 } // namespace
 
-void RunProgram(Run& run, const platform::System& system) {
+void RunProgram(Run& run, const System& system) {
   StartUp(run, system);
   RunUntilStopped(run, [&run] { Program(run); });
 }
 
-void RunProgramInFolder(Run& run, const platform::System& system, const char* path) {
+void RunProgramInFolder(Run& run, const System& system, const char* path) {
   StartUp(run, system);
   RunUntilStopped(run, [&run, path] {
     EnterFolder(run, path);
@@ -31,7 +31,7 @@ void RunProgramInFolder(Run& run, const platform::System& system, const char* pa
   });
 }
 
-void RunSolve(Run& run, const platform::System& system) {
+void RunSolve(Run& run, const System& system) {
   StartUp(run, system);
   RunUntilStopped(run, [&run] {
     CheckStackRoom(run, 0, EntryCalls, place::Entry);
