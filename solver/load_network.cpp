@@ -149,7 +149,7 @@ template <typename Watch> void Run::LoadNetwork(Watch& watch) {
 }
 
 template void Run::LoadNetwork<Quiet>(Quiet& watch);
-template void Run::LoadNetwork<Observer>(Observer& watch);
+template void Run::LoadNetwork<ObserverWatch>(ObserverWatch& watch);
 
 void Run::LoadNetwork() {
   Quiet quiet;

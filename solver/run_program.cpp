@@ -1,4 +1,5 @@
 #include "solver/network.h"
+#include "solver/observer.h"
 #include "solver/places.h"
 #include "solver/run.h"
 #include "textio/failure_stop.h"
@@ -16,6 +17,12 @@ void Program(Run& run) {
 }
 
 } // namespace
+
+void Run::LoadNetwork(Observer& observer) {
+  ObserverWatch watch(observer, *this);
+  LoadNetwork(watch);
+  observer.NetworkLoaded(*this);
+}
 
 void RunProgram(Run& run, const System& system) {
   StartUp(run, system);
@@ -40,6 +47,16 @@ void RunSolve(Run& run, const System& system) {
     run.Solve();
     NormalEnd(run);
   });
+}
+
+void RunWatched(Run& run, const System& system, Observer& observer) {
+  StartUp(run, system);
+  RunUntilStopped(run, [&run, &observer] {
+    run.LoadNetwork(observer);
+    run.Solve(observer);
+    NormalEnd(run);
+  });
+  observer.RunEnded({run.exitStatus, run.location, run.reportLine});
 }
 
 } // namespace velk

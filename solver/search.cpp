@@ -564,11 +564,16 @@ void Run::ClearFlows() {
 }
 
 template void Run::RunPass<Quiet>(Quiet& watch);
-template void Run::RunPass<Observer>(Observer& watch);
+template void Run::RunPass<ObserverWatch>(ObserverWatch& watch);
 
 void Run::RunPass() {
   Quiet quiet;
   RunPass(quiet);
+}
+
+void Run::RunPass(Observer& observer) {
+  ObserverWatch watch(observer, *this);
+  RunPass(watch);
 }
 
 // A pass depends only on which vertices have room when it starts, and booking it changes
