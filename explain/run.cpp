@@ -85,7 +85,9 @@ public:
     copy.lastCount = network.lastCount;
     copy.sink = network.sink;
     std::copy(std::begin(network.capacity), std::end(network.capacity), copy.capacity);
-    std::copy(std::begin(network.link), std::end(network.link), copy.link);
+    for (Vertex v = 0; v <= velk::MaxVertex; ++v) {
+      copy.link[v] = network.Link(v);
+    }
   }
 
   void PassEnded(const velk::PassEnd& end, const velk::Network& network) override {

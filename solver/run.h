@@ -13,7 +13,8 @@
 // the search's state. Everything a run changes is here, so that runs follow one another on
 // one object and go on at once on several; nothing of a run lives at namespace scope, and
 // nothing is allocated while it runs. The parts are bases, so that each routine reads the
-// tables it works on by their own names.
+// tables it works on by their own names; each part keeps its own invariants, as the network
+// keeps its two tables of arcs paired.
 namespace velk {
 
 class Run : public Frame, public Network, public SearchState {
@@ -76,7 +77,6 @@ private:
   VertexSet TakenFrom(int first, int end) const;
   Vertex SetterBefore(int end, std::int16_t least) const;
   int Remember(const walk::Closed& done);
-  VertexSet Around(const VertexSet& set) const;
   template <typename Watch> void Mark(Watch& watch, Vertex v);
   walk::Leaves& LeavesOf(Vertex parent);
   void RememberLeaf(walk::Leaves& found, Vertex leaf);

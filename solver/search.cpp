@@ -179,17 +179,6 @@ int Run::Remember(const Closed& done) {
   return read;
 }
 
-// Every vertex that an arc joins to a member of the set.
-VertexSet Run::Around(const VertexSet& set) const {
-  VertexSet around{};
-  for (int w = 0; w < VertexSet::WordCount; ++w) {
-    for (std::uint64_t bits = set.word[w]; bits != 0; bits &= bits - 1) {
-      around = around | adjacent[w * 64 + __builtin_ctzll(bits)];
-    }
-  }
-  return around;
-}
-
 // Marks v entered, as a call of its own would. The walk never nests more than MaxVertex + 1
 // levels deep, so each checks the room that the deepest would need.
 template <typename Watch> void Run::Mark(Watch& watch, Vertex v) {
@@ -233,7 +222,7 @@ int Run::NextCandidate(const Level& at) const {
     if (++w == VertexSet::WordCount) {
       return 0;
     }
-    open = adjacent[at.vertex].word[w] & enterable.word[w];
+    open = Adjacent(at.vertex).word[w] & enterable.word[w];
   }
 }
 
@@ -259,7 +248,7 @@ template <typename Watch> [[gnu::noinline]] bool Run::TakeLeaves(Watch& watch, V
   VertexSet run{};
   std::uint64_t below = (std::uint64_t{1} << (c & 63)) - 1;
   for (int w = c >> 6; w < VertexSet::WordCount; ++w, below = 0) {
-    const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
+    const std::uint64_t open = Adjacent(v).word[w] & enterable.word[w] & ~below;
     const std::uint64_t unknown = open & ~found.members.word[w];
     if (unknown == 0) {
       run.word[w] = open;
@@ -408,7 +397,7 @@ template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
   std::uint64_t rest = at->rest & enterable.word[w];
   for (;;) {
     if (rest == 0) {
-      const std::uint64_t* const arcs = adjacent[v].word;
+      const std::uint64_t* const arcs = Adjacent(v).word;
       do {
         if (++w == VertexSet::WordCount) {
           break;
@@ -451,7 +440,7 @@ template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
     CheckStackRoom(*this, 2 * sizeof(Vertex), RoutineCalls + MaxVertex + 1, place::Augment);
     enterable.word[w] &= ~bit;
     watch.Entered(static_cast<Vertex>(c));
-    const std::uint64_t* const arcs = adjacent[c].word;
+    const std::uint64_t* const arcs = Adjacent(c).word;
     const std::uint64_t open[] = {arcs[0] & enterable.word[0], arcs[1] & enterable.word[1],
                                   arcs[2] & enterable.word[2], arcs[3] & enterable.word[3]};
     static_assert(VertexSet::WordCount == 4);
@@ -477,7 +466,7 @@ template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
   routeDepth = static_cast<std::uint16_t>(at - &level[0]);
   std::int16_t length = 0;
   for (; at > &level[1]; --at) {
-    route[length++] = {at->vertex, Contains(link[at[-1].vertex], at->vertex)};
+    route[length++] = {at->vertex, Contains(Link(at[-1].vertex), at->vertex)};
   }
   routeLength = length;
 }
@@ -524,7 +513,7 @@ template <typename Watch> void Run::RunPass(Watch& watch) {
     Push(level[1], source);
     Mark(watch, source);
     level[1].word = 0;
-    level[1].rest = adjacent[source].word[0] & enterable.word[0];
+    level[1].rest = Adjacent(source).word[0] & enterable.word[0];
     Augment(watch, &level[1]);
     credit += Allowance * entryCount;
   } else {

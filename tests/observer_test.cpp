@@ -43,7 +43,7 @@ struct Told : velk::Observer {
     sink = network.sink;
     for (int a = 1; a <= velk::MaxVertex; ++a) {
       for (int b = 1; b <= velk::MaxVertex; ++b) {
-        if (velk::Contains(network.link[a], b)) {
+        if (velk::Contains(network.Link(a), b)) {
           arcs.push_back({a, b});
         }
       }
