@@ -89,7 +89,9 @@ private:
   bool FoundAgain(Vertex v, walk::Known what);
   void RememberPendingFrom(int first, const walk::Level* from);
   void Pop(walk::Level& done);
+  void RememberBeforeWriting(const walk::Level* from);
   template <typename Watch> void Augment(Watch& watch, walk::Level* at);
+  void KeepRoute(const walk::Level* top);
   std::uint16_t ResumeDepth() const;
   VertexSet TakenBefore(int first);
 

@@ -380,6 +380,29 @@ inline void Run::Pop(Level& done) {
   done.endEntry = static_cast<std::uint8_t>(entryCount);
 }
 
+// Remembers what is pending in the part of the log that the pass is about to write, from
+// entryCount on, as it goes on at level `from`; only the test of whether anything is, which
+// most passes fail, stays in the walk.
+[[gnu::always_inline]] inline void Run::RememberBeforeWriting(const Level* from) {
+  if ((pendingCount != 0 && pending[pendingCount - 1].endEntry > entryCount) ||
+      (foundLeafCount != 0 && foundLeaves[foundLeafCount - 1].entry >= entryCount)) {
+    RememberPendingFrom(entryCount, from);
+  }
+}
+
+// The pass has entered the sink, at level `top`: the levels still active are its route, and
+// the next pass may take up the walk along them. Once the sink is entered no step admits a
+// vertex. A candidate joined both ways is entered by the forward step, which comes first.
+[[gnu::always_inline]] inline void Run::KeepRoute(const Level* top) {
+  pathFound = true;
+  routeDepth = static_cast<std::uint16_t>(top - &level[0]);
+  std::int16_t length = 0;
+  for (; top > &level[1]; --top) {
+    route[length++] = {top->vertex, Contains(Link(top[-1].vertex), top->vertex)};
+  }
+  routeLength = length;
+}
+
 // Goes on with the scan of the level `from` until the sink is entered or the scan of the
 // first level ends. The walk keeps its own stack of levels, so the machine's stack does not
 // grow with its depth. The scan of a level goes through the words of its vertex's
@@ -388,10 +411,7 @@ inline void Run::Pop(Level& done) {
 // no candidate of its own, a leaf, is entered without a level, which would scan and find
 // nothing; a level therefore always enters something.
 template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
-  if ((pendingCount != 0 && pending[pendingCount - 1].endEntry > entryCount) ||
-      (foundLeafCount != 0 && foundLeaves[foundLeafCount - 1].entry >= entryCount)) {
-    RememberPendingFrom(entryCount, at);
-  }
+  RememberBeforeWriting(at);
   int v = at->vertex;
   int w = at->word;
   std::uint64_t rest = at->rest & enterable.word[w];
@@ -460,15 +480,7 @@ template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
     w = open[0] != 0 ? 0 : open[1] != 0 ? 1 : open[2] != 0 ? 2 : 3;
     rest = open[w];
   }
-  // The levels still active are the route; once the sink is entered no step admits a vertex.
-  // A candidate joined both ways is entered by the forward step, which comes first.
-  pathFound = true;
-  routeDepth = static_cast<std::uint16_t>(at - &level[0]);
-  std::int16_t length = 0;
-  for (; at > &level[1]; --at) {
-    route[length++] = {at->vertex, Contains(Link(at[-1].vertex), at->vertex)};
-  }
-  routeLength = length;
+  KeepRoute(at);
 }
 
 // The level at which a pass may take up the last one: a pass depends only on which vertices
