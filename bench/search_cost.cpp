@@ -39,8 +39,9 @@ constexpr double Random = 1.1; // the most a random network may cost, against th
 struct EntryCount : velk::Observer {
   long entered = 0;
   long passes = 0;
-  void NumberRead(velk::Reading /*what*/, velk::Vertex /*vertex*/,
-                  std::int32_t /*value*/) override {}
+  void NumberRead(velk::Reading /*what*/, velk::Vertex /*vertex*/, std::int32_t /*value*/,
+                  const velk::ReadEnd& /*end*/) override {}
+  void NetworkLoaded(const velk::Network& /*network*/) override {}
   void Entered(velk::Vertex /*v*/) override { ++entered; }
   void EnteredAtOnce(const velk::VertexSet& vertices) override {
     for (const std::uint64_t word : vertices.word) {
@@ -48,7 +49,10 @@ struct EntryCount : velk::Observer {
     }
   }
   void BottleneckLowered(velk::Vertex /*v*/) override {}
-  void PassEnded(std::int32_t /*repeats*/) override { ++passes; }
+  void PassEnded(const velk::PassEnd& /*pass*/, const velk::Network& /*network*/) override {
+    ++passes;
+  }
+  void RunEnded(const velk::RunEnd& /*end*/) override {}
 };
 
 // The instructions callgrind counted since the last dump, read from the dump it writes now.

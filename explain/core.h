@@ -1,7 +1,8 @@
 #pragma once
 
-// Everything velk-explain uses of the core, in one place: the network tables, the state of
-// a search pass, the watch on a run, the text files and the failure numbers.
+// Everything velk-explain uses of the core, in one place: the network tables and the steps
+// of a route, the run it starts and the observer's events, which tell it all it learns of
+// that run; the text files' sizes and separators, and the failure numbers.
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
 #include "solver/network.h"

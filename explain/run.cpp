@@ -17,19 +17,20 @@ bool SameSet(const VertexSet& a, const VertexSet& b) {
   return std::equal(std::begin(a.word), std::end(a.word), std::begin(b.word));
 }
 
-// Watches the loader number by number and the search pass by pass.
+// Watches the loader number by number and the search pass by pass, from what each event
+// hands over alone.
 class Recorder final : public velk::Observer {
 public:
-  Recorder(Account& into, const velk::Run& watched, InputTrace& input)
-      : account(into), run(watched), trace(input) {}
+  Recorder(Account& into, InputTrace& input) : account(into), trace(input) {}
 
-  void NumberRead(Reading what, Vertex vertex, std::int32_t value) override {
+  void NumberRead(Reading what, Vertex vertex, std::int32_t value,
+                  const velk::ReadEnd& read) override {
     explain::NumberRead number;
     number.ordinal = ++account.numbersRead;
     number.what = what;
     number.vertex = vertex;
     number.value = value;
-    const std::uint64_t end = OffsetReadTo(run.inputFile, trace);
+    const std::uint64_t end = trace.BytesRead() - read.unread;
     const TextPlace place = trace.TextEndingAt(readTo, end);
     number.offset = place.offset;
     number.length = place.length;
@@ -53,10 +54,10 @@ public:
       // can lie between: its bytes are kept now.
       countsAround[static_cast<int>(what)] = trace.Around(place);
     }
-    if (run.failureCode != 0) {
+    if (read.failure != 0) {
       if (!failing) {
         failing = number;
-        readFailed = run.failureCode != failure::InvalidNumber;
+        readFailed = read.failure != failure::InvalidNumber;
       }
       return;
     }
@@ -77,24 +78,39 @@ public:
 
   void BottleneckLowered(Vertex v) override { pass.setBy = v; }
 
-  void PassEnded(std::int32_t repeats) override {
+  void NetworkLoaded(const velk::Network& network) override {
+    Network& copy = account.network.emplace();
+    copy.firstCount = network.firstCount;
+    copy.middleCount = network.middleCount;
+    copy.lastCount = network.lastCount;
+    copy.sink = network.sink;
+    std::copy(std::begin(network.capacity), std::end(network.capacity), copy.capacity);
+    for (Vertex v = 0; v <= velk::MaxVertex; ++v) {
+      copy.link[v] = network.Link(v);
+    }
+  }
+
+  void PassEnded(const velk::PassEnd& end, const velk::Network& network) override {
     passOpen = false;
     pass.first = account.passCount + 1;
-    pass.count = repeats == 0 ? 1 : repeats;
-    pass.reachedSink = run.pathFound;
-    pass.bottleneck = run.bottleneck;
-    if (run.pathFound) {
+    pass.count = end.repeats == 0 ? 1 : end.repeats;
+    pass.reachedSink = end.reachedSink;
+    pass.bottleneck = end.bottleneck;
+    if (end.reachedSink) {
       pass.route.push_back({velk::source, true});
-      for (std::int16_t step = run.routeLength; step-- > 0;) {
-        pass.route.push_back({run.route[step].vertex, run.route[step].forward});
+      for (auto step = end.route.rbegin(); step != end.route.rend(); ++step) {
+        pass.route.push_back({step->vertex, step->forward});
       }
-      const std::int64_t booked = std::int64_t{repeats} * run.bottleneck;
+      const std::int64_t booked = std::int64_t{end.repeats} * end.bottleneck;
       for (const RouteStep& step : pass.route) {
         const Vertex v = step.vertex;
-        if (v != velk::source && step.forward && run.flow[v] + booked >= run.capacity[v]) {
+        if (v != velk::source && step.forward && network.flow[v] + booked >= network.capacity[v]) {
           pass.filled.push_back(v);
         }
       }
+    } else {
+      // The last pass: nothing is booked after it.
+      std::copy(std::begin(network.flow), std::end(network.flow), std::begin(finalFlow));
     }
     account.passCount += pass.count;
     if (!account.passes.empty() && Repeats(account.passes.back(), pass)) {
@@ -105,6 +121,12 @@ public:
     }
   }
 
+  void RunEnded(const velk::RunEnd& end) override {
+    account.exitStatus = end.status & 0xFF;
+    account.reportLine = end.reportLine;
+    stoppedAt = end.location.place;
+  }
+
   // The number that failed, if one did, and whether its read did.
   std::optional<explain::NumberRead> failing;
   bool readFailed = false;
@@ -112,6 +134,10 @@ public:
   std::optional<explain::NumberRead> last;
   // The bytes around N, M and K, taken as they were read.
   Excerpt countsAround[3];
+  // The flows once the last pass ended: the final ones of a run that solves.
+  std::int32_t finalFlow[velk::MaxVertex + 1] = {};
+  // The check that stopped the run, 0 for none.
+  velk::Place stoppedAt = 0;
 
 private:
   static bool Repeats(const Pass& before, const Pass& next) {
@@ -164,7 +190,6 @@ public:
 
 private:
   Account& account;
-  const velk::Run& run;
   InputTrace& trace;
   std::uint64_t readTo = 0; // the offset behind the last number
   VertexSet listed{};       // the targets of the arc list being read
@@ -173,16 +198,6 @@ private:
   bool passOpen = false;
   Pass pass;
 };
-
-void CopyNetwork(Account& account, const velk::Run& run) {
-  Network& network = account.network.emplace();
-  network.firstCount = run.firstCount;
-  network.middleCount = run.middleCount;
-  network.lastCount = run.lastCount;
-  network.sink = run.sink;
-  std::copy(std::begin(run.capacity), std::end(run.capacity), network.capacity);
-  std::copy(std::begin(run.link), std::end(run.link), network.link);
-}
 
 // What the loaded network holds that a careful reader would want pointed out.
 void LookAtNetwork(Account& account, const Recorder& recorder) {
@@ -296,17 +311,9 @@ Account Explain(const std::string& path, const platform::System& beneath) {
   // The run's tables are too large for a thread's stack.
   const auto run = std::make_unique<velk::Run>();
   InputTrace trace;
-  Recorder recorder(account, *run, trace);
+  Recorder recorder(account, trace);
   WatchedSystem system(path, trace, beneath);
-  velk::StartUp(*run, system.Platform());
-  velk::RunUntilStopped(*run, [&] {
-    run->LoadNetwork<velk::Observer>(recorder);
-    CopyNetwork(account, *run);
-    run->Solve<velk::Observer>(recorder);
-    velk::NormalEnd(*run);
-  });
-  account.exitStatus = run->exitStatus & 0xFF;
-  account.reportLine = run->reportLine;
+  velk::RunWatched(*run, system.Platform(), recorder);
   account.bytesRead = trace.BytesRead();
   if (account.network) {
     std::copy(std::begin(recorder.arcsRead), std::end(recorder.arcsRead),
@@ -317,11 +324,11 @@ Account Explain(const std::string& path, const platform::System& beneath) {
   std::stable_sort(account.flags.begin(), account.flags.end(),
                    [](const Flag& a, const Flag& b) { return a.kind < b.kind; });
   if (account.exitStatus == 0) {
-    std::copy(std::begin(run->flow), std::end(run->flow), account.flow);
-    account.result = run->flow[run->sink];
+    std::copy(std::begin(recorder.finalFlow), std::end(recorder.finalFlow), account.flow);
+    account.result = recorder.finalFlow[account.network->sink];
     account.textbookMaxFlow = TextbookMaxFlow(*account.network);
   } else {
-    LocateFailure(account, recorder, trace, run->location.place);
+    LocateFailure(account, recorder, trace, recorder.stoppedAt);
   }
   return account;
 }

@@ -70,8 +70,4 @@ platform::System WatchedSystem::Platform() {
   return {&watchedCalls, this, beneath.folder, beneath.stop};
 }
 
-std::uint64_t OffsetReadTo(const velk::TextFile& file, const InputTrace& trace) {
-  return trace.BytesRead() - static_cast<std::uint64_t>(file.fillCount - file.position);
-}
-
 } // namespace explain

@@ -25,7 +25,4 @@ public:
   int inputHandle = -1; // once opened
 };
 
-// The byte offset of the input just behind the number that was read last.
-std::uint64_t OffsetReadTo(const velk::TextFile& file, const InputTrace& trace);
-
 } // namespace explain

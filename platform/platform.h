@@ -6,8 +6,11 @@
 #include <cstdint>
 
 // The operating system's services, as the text files and the stop sequence use them.
-// Every file service returns 0 on success, Interrupted, or the failure number of the one
-// errno table (error_number.cpp); none of them ever stops a run or calls up.
+// Every file service returns 0 on success, Interrupted, or the failure number that the
+// run's system calls give its error (SystemCalls::errorNumber): on POSIX, and for every
+// table whose errors are errno values, that of the errno table (error_number.cpp); in the
+// real table of Windows, that of its own table of the system's codes (windows.cpp). None of
+// them ever stops a run or calls up.
 namespace velk::platform {
 
 // The result of a service that the stop request cut short, or that did not start because

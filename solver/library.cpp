@@ -2,9 +2,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/memory.h"
-#include "platform/platform.h"
 #include "solver/run.h"
+#include "textio/systems.h"
 #include "velk/velk.h"
 
 namespace velk {
@@ -26,8 +25,8 @@ Outcome OutcomeOf(const Run& run) {
 static_assert(sizeof(Outcome::report) == sizeof(Run::reportLine));
 
 Outcome SolveInMemory(Run& run, const void* bytes, std::size_t size, const int* stop) {
-  platform::MemoryInput memory{static_cast<const std::uint8_t*>(bytes), size, 0};
-  RunSolve(run, {&platform::memoryCalls, &memory, platform::CurrentFolder, stop});
+  InputInMemory input(bytes, size);
+  RunSolve(run, input.Files(stop));
   return OutcomeOf(run);
 }
 
@@ -41,8 +40,7 @@ Outcome Solver::Solve(std::string_view input, const int* stop) {
 }
 
 Outcome Solver::SolveFolder(const char* folder, const int* stop) {
-  RunProgramInFolder(state->run, {&platform::systemCalls, nullptr, platform::CurrentFolder, stop},
-                     folder);
+  RunProgramInFolder(state->run, FilesOfThisProcess(stop), folder);
   return OutcomeOf(state->run);
 }
 

@@ -83,10 +83,9 @@ template <typename Watch, typename Enter>
 // sets as it is read, adjacent[v] the list's arcs all at once at its end.
 template <typename Watch>
 [[gnu::noinline]] void Run::ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
-  const ArcsFrom arcs(*this, v);
-  ReadArcList<true>(watch, v, count,
-                    [arcs](std::size_t to) { arcs.Add(static_cast<std::uint32_t>(to)); });
-  JoinOwnArcs(v);
+  AddArcsFrom(v, [this, &watch, v, count](const ArcsFrom& arcs) {
+    ReadArcList<true>(watch, v, count, arcs);
+  });
 }
 
 template <typename Watch> void Run::LoadNetwork(Watch& watch) {
@@ -130,7 +129,6 @@ template <typename Watch> void Run::LoadNetwork(Watch& watch) {
       std::memset(listed, 0, sizeof listed);
       ReadLongArcList(watch, v, arcCount, [this](std::size_t to) { listed[to] = 1; });
       AddArcs(v, ListedSet());
-      JoinAdjacent(v);
     } else if (arcCount >= ShortestRunByWindows) {
       ReadArcListByWindows(watch, v, arcCount);
     } else {
@@ -149,7 +147,7 @@ template <typename Watch> void Run::LoadNetwork(Watch& watch) {
 }
 
 template void Run::LoadNetwork<Quiet>(Quiet& watch);
-template void Run::LoadNetwork<Observer>(Observer& watch);
+template void Run::LoadNetwork<ObserverWatch>(ObserverWatch& watch);
 
 void Run::LoadNetwork() {
   Quiet quiet;

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "solver/run.h"
+#include "textio/systems.h"
 
 // The process around one run: its set-up, the run in the current folder, then the report
 // line and the exit status.
@@ -10,8 +11,7 @@ int main() {
   platform::TakeOverSignals();
   platform::HoldTerminationWhileWriting();
   static velk::Run run; // zero before the run, as every variable of the program starts
-  velk::RunProgram(
-      run, {&platform::systemCalls, nullptr, platform::CurrentFolder, platform::InterruptFlag()});
+  velk::RunProgram(run, velk::FilesOfThisProcess(platform::InterruptFlag()));
   platform::GiveBackInterrupt();
   if (run.reportLine[0] != '\0') {
     platform::WriteStandardOutput(run.reportLine, velk::ReportLength);

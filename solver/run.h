@@ -2,27 +2,30 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/search.h"
 #include "textio/failure_stop.h"
+#include "textio/systems.h"
 #include "textio/text_file.h"
 
 // One run of the solver: its text files and its end (the frame), the network it loads and
 // the search's state. Everything a run changes is here, so that runs follow one another on
 // one object and go on at once on several; nothing of a run lives at namespace scope, and
 // nothing is allocated while it runs. The parts are bases, so that each routine reads the
-// tables it works on by their own names.
+// tables it works on by their own names; each part keeps its own invariants, as the network
+// keeps its two tables of arcs paired.
 namespace velk {
 
 class Run : public Frame, public Network, public SearchState {
 public:
   // Reads "velk.in" into the tables. Input the tables cannot hold is refused with
   // failure::LimitExceeded before anything is stored outside them. The loader, a search pass
-  // and the passes of a run are templates over their watch (solver/observer.h).
-  template <typename Watch> void LoadNetwork(Watch& watch);
+  // and the passes of a run are templates over their watch (solver/observer.h): each runs
+  // unwatched, or under an observer, which learns of what it does as it goes.
   void LoadNetwork();
+  // Tells the observer of the network as well, once it is loaded.
+  void LoadNetwork(Observer& observer);
 
   // Sets every flow to 0; every vertex from 1 to sink with a positive capacity has room.
   // What earlier passes learnt about the network is forgotten.
@@ -31,8 +34,8 @@ public:
   // the source, then, depth first, every enterable candidate 1 to sink that an arc joins to
   // the vertex being scanned, in either direction, in ascending order, until the sink is
   // entered. Lowers bottleneck to the capacity of every vertex it enters.
-  template <typename Watch> void RunPass(Watch& watch);
   void RunPass();
+  void RunPass(Observer& observer);
   // How many passes in a row, the one just run first, would be exactly this pass.
   std::int32_t RepeatsOfPass();
   // Adds amount, which is positive, to the flow of each vertex the route entered along an
@@ -40,8 +43,12 @@ public:
   void BookRoute(std::int32_t amount);
   // Clears the flows and runs the passes until one fails, booking each pass as often as it
   // would repeat unchanged.
-  template <typename Watch> void Solve(Watch& watch);
   void Solve();
+  void Solve(Observer& observer);
+  // The pass just run as an observer is told of it, to be booked `repeats` times.
+  PassEnd EndOfPass(std::int32_t repeats) const {
+    return {pathFound, bottleneck, repeats, {route, static_cast<std::size_t>(routeLength)}};
+  }
 
   // Solves, then writes the result.
   void SolveAndReport();
@@ -49,6 +56,10 @@ public:
   void WriteResult();
 
 private:
+  template <typename Watch> void LoadNetwork(Watch& watch);
+  template <typename Watch> void RunPass(Watch& watch);
+  template <typename Watch> void Solve(Watch& watch);
+
   // The loader's.
   template <typename Watch> std::int16_t ReadStored(Watch& watch, Reading what, Vertex vertex);
   void RefuseUnless(bool withinTables, Place place);
@@ -66,7 +77,6 @@ private:
   VertexSet TakenFrom(int first, int end) const;
   Vertex SetterBefore(int end, std::int16_t least) const;
   int Remember(const walk::Closed& done);
-  VertexSet Around(const VertexSet& set) const;
   template <typename Watch> void Mark(Watch& watch, Vertex v);
   walk::Leaves& LeavesOf(Vertex parent);
   void RememberLeaf(walk::Leaves& found, Vertex leaf);
@@ -79,7 +89,9 @@ private:
   bool FoundAgain(Vertex v, walk::Known what);
   void RememberPendingFrom(int first, const walk::Level* from);
   void Pop(walk::Level& done);
+  void RememberBeforeWriting(const walk::Level* from);
   template <typename Watch> void Augment(Watch& watch, walk::Level* at);
+  void KeepRoute(const walk::Level* top);
   std::uint16_t ResumeDepth() const;
   VertexSet TakenBefore(int first);
 
@@ -88,20 +100,48 @@ private:
   std::uint8_t listed[MaxVertex + 1];
 };
 
+// The watch that the loader and the search are instantiated with for an observer: it takes
+// each event where the core calls it and hands the observer what the observer needs of the
+// run, so that an observer reads nothing of the run itself.
+class ObserverWatch {
+public:
+  // The loader brings the input file's place up to date before each NumberRead.
+  static constexpr PlaceKept placeKept = PlaceKept::ForEachNumber;
+
+  ObserverWatch(Observer& told, const Run& watched) : observer(told), run(watched) {}
+
+  void NumberRead(Reading what, Vertex vertex, std::int32_t value) {
+    const TextFile& file = run.inputFile;
+    observer.NumberRead(what, vertex, value, {file.fillCount - file.position, run.failureCode});
+  }
+  void Entered(Vertex v) { observer.Entered(v); }
+  void EnteredAtOnce(const VertexSet& vertices) { observer.EnteredAtOnce(vertices); }
+  void BottleneckLowered(Vertex v) { observer.BottleneckLowered(v); }
+  void PassEnded(std::int32_t repeats) { observer.PassEnded(run.EndOfPass(repeats), run); }
+
+private:
+  Observer& observer;
+  const Run& run;
+};
+
 extern template void Run::LoadNetwork<Quiet>(Quiet& watch);
-extern template void Run::LoadNetwork<Observer>(Observer& watch);
+extern template void Run::LoadNetwork<ObserverWatch>(ObserverWatch& watch);
 extern template void Run::RunPass<Quiet>(Quiet& watch);
-extern template void Run::RunPass<Observer>(Observer& watch);
+extern template void Run::RunPass<ObserverWatch>(ObserverWatch& watch);
 extern template void Run::Solve<Quiet>(Quiet& watch);
-extern template void Run::Solve<Observer>(Observer& watch);
+extern template void Run::Solve<ObserverWatch>(ObserverWatch& watch);
 
 // The run velk makes, on the given system: start-up, loading, solving and writing
 // "velk.out", until the end or the stop. The run's frame says how it ended.
-void RunProgram(Run& run, const platform::System& system);
+void RunProgram(Run& run, const System& system);
 // The same run in the folder at path (any length), its files taken by their own names
 // inside it: a folder that cannot be entered stops the run first.
-void RunProgramInFolder(Run& run, const platform::System& system, const char* path);
+void RunProgramInFolder(Run& run, const System& system, const char* path);
 // The run without "velk.out": the result stays in the sink's flow.
-void RunSolve(Run& run, const platform::System& system);
+void RunSolve(Run& run, const System& system);
+// The run that velk-explain watches: start-up, loading and solving under the observer,
+// without "velk.out" and without the checks of the stack room that velk makes around them.
+// The observer learns of all the run does and, once it is over, how it ended.
+void RunWatched(Run& run, const System& system, Observer& observer);
 
 } // namespace velk

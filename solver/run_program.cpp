@@ -1,4 +1,5 @@
 #include "solver/network.h"
+#include "solver/observer.h"
 #include "solver/places.h"
 #include "solver/run.h"
 #include "textio/failure_stop.h"
@@ -17,12 +18,18 @@ void Program(Run& run) {
 
 } // namespace
 
-void RunProgram(Run& run, const platform::System& system) {
+void Run::LoadNetwork(Observer& observer) {
+  ObserverWatch watch(observer, *this);
+  LoadNetwork(watch);
+  observer.NetworkLoaded(*this);
+}
+
+void RunProgram(Run& run, const System& system) {
   StartUp(run, system);
   RunUntilStopped(run, [&run] { Program(run); });
 }
 
-void RunProgramInFolder(Run& run, const platform::System& system, const char* path) {
+void RunProgramInFolder(Run& run, const System& system, const char* path) {
   StartUp(run, system);
   RunUntilStopped(run, [&run, path] {
     EnterFolder(run, path);
@@ -31,7 +38,7 @@ void RunProgramInFolder(Run& run, const platform::System& system, const char* pa
   });
 }
 
-void RunSolve(Run& run, const platform::System& system) {
+void RunSolve(Run& run, const System& system) {
   StartUp(run, system);
   RunUntilStopped(run, [&run] {
     CheckStackRoom(run, 0, EntryCalls, place::Entry);
@@ -40,6 +47,16 @@ void RunSolve(Run& run, const platform::System& system) {
     run.Solve();
     NormalEnd(run);
   });
+}
+
+void RunWatched(Run& run, const System& system, Observer& observer) {
+  StartUp(run, system);
+  RunUntilStopped(run, [&run, &observer] {
+    run.LoadNetwork(observer);
+    run.Solve(observer);
+    NormalEnd(run);
+  });
+  observer.RunEnded({run.exitStatus, run.location, run.reportLine});
 }
 
 } // namespace velk

@@ -179,17 +179,6 @@ int Run::Remember(const Closed& done) {
   return read;
 }
 
-// Every vertex that an arc joins to a member of the set.
-VertexSet Run::Around(const VertexSet& set) const {
-  VertexSet around{};
-  for (int w = 0; w < VertexSet::WordCount; ++w) {
-    for (std::uint64_t bits = set.word[w]; bits != 0; bits &= bits - 1) {
-      around = around | adjacent[w * 64 + __builtin_ctzll(bits)];
-    }
-  }
-  return around;
-}
-
 // Marks v entered, as a call of its own would. The walk never nests more than MaxVertex + 1
 // levels deep, so each checks the room that the deepest would need.
 template <typename Watch> void Run::Mark(Watch& watch, Vertex v) {
@@ -233,7 +222,7 @@ int Run::NextCandidate(const Level& at) const {
     if (++w == VertexSet::WordCount) {
       return 0;
     }
-    open = adjacent[at.vertex].word[w] & enterable.word[w];
+    open = Adjacent(at.vertex).word[w] & enterable.word[w];
   }
 }
 
@@ -259,7 +248,7 @@ template <typename Watch> [[gnu::noinline]] bool Run::TakeLeaves(Watch& watch, V
   VertexSet run{};
   std::uint64_t below = (std::uint64_t{1} << (c & 63)) - 1;
   for (int w = c >> 6; w < VertexSet::WordCount; ++w, below = 0) {
-    const std::uint64_t open = adjacent[v].word[w] & enterable.word[w] & ~below;
+    const std::uint64_t open = Adjacent(v).word[w] & enterable.word[w] & ~below;
     const std::uint64_t unknown = open & ~found.members.word[w];
     if (unknown == 0) {
       run.word[w] = open;
@@ -391,6 +380,29 @@ inline void Run::Pop(Level& done) {
   done.endEntry = static_cast<std::uint8_t>(entryCount);
 }
 
+// Remembers what is pending in the part of the log that the pass is about to write, from
+// entryCount on, as it goes on at level `from`; only the test of whether anything is, which
+// most passes fail, stays in the walk.
+[[gnu::always_inline]] inline void Run::RememberBeforeWriting(const Level* from) {
+  if ((pendingCount != 0 && pending[pendingCount - 1].endEntry > entryCount) ||
+      (foundLeafCount != 0 && foundLeaves[foundLeafCount - 1].entry >= entryCount)) {
+    RememberPendingFrom(entryCount, from);
+  }
+}
+
+// The pass has entered the sink, at level `top`: the levels still active are its route, and
+// the next pass may take up the walk along them. Once the sink is entered no step admits a
+// vertex. A candidate joined both ways is entered by the forward step, which comes first.
+[[gnu::always_inline]] inline void Run::KeepRoute(const Level* top) {
+  pathFound = true;
+  routeDepth = static_cast<std::uint16_t>(top - &level[0]);
+  std::int16_t length = 0;
+  for (; top > &level[1]; --top) {
+    route[length++] = {top->vertex, Contains(Link(top[-1].vertex), top->vertex)};
+  }
+  routeLength = length;
+}
+
 // Goes on with the scan of the level `from` until the sink is entered or the scan of the
 // first level ends. The walk keeps its own stack of levels, so the machine's stack does not
 // grow with its depth. The scan of a level goes through the words of its vertex's
@@ -399,16 +411,13 @@ inline void Run::Pop(Level& done) {
 // no candidate of its own, a leaf, is entered without a level, which would scan and find
 // nothing; a level therefore always enters something.
 template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
-  if ((pendingCount != 0 && pending[pendingCount - 1].endEntry > entryCount) ||
-      (foundLeafCount != 0 && foundLeaves[foundLeafCount - 1].entry >= entryCount)) {
-    RememberPendingFrom(entryCount, at);
-  }
+  RememberBeforeWriting(at);
   int v = at->vertex;
   int w = at->word;
   std::uint64_t rest = at->rest & enterable.word[w];
   for (;;) {
     if (rest == 0) {
-      const std::uint64_t* const arcs = adjacent[v].word;
+      const std::uint64_t* const arcs = Adjacent(v).word;
       do {
         if (++w == VertexSet::WordCount) {
           break;
@@ -451,7 +460,7 @@ template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
     CheckStackRoom(*this, 2 * sizeof(Vertex), RoutineCalls + MaxVertex + 1, place::Augment);
     enterable.word[w] &= ~bit;
     watch.Entered(static_cast<Vertex>(c));
-    const std::uint64_t* const arcs = adjacent[c].word;
+    const std::uint64_t* const arcs = Adjacent(c).word;
     const std::uint64_t open[] = {arcs[0] & enterable.word[0], arcs[1] & enterable.word[1],
                                   arcs[2] & enterable.word[2], arcs[3] & enterable.word[3]};
     static_assert(VertexSet::WordCount == 4);
@@ -471,15 +480,7 @@ template <typename Watch> void Run::Augment(Watch& watch, Level* at) {
     w = open[0] != 0 ? 0 : open[1] != 0 ? 1 : open[2] != 0 ? 2 : 3;
     rest = open[w];
   }
-  // The levels still active are the route; once the sink is entered no step admits a vertex.
-  // A candidate joined both ways is entered by the forward step, which comes first.
-  pathFound = true;
-  routeDepth = static_cast<std::uint16_t>(at - &level[0]);
-  std::int16_t length = 0;
-  for (; at > &level[1]; --at) {
-    route[length++] = {at->vertex, Contains(link[at[-1].vertex], at->vertex)};
-  }
-  routeLength = length;
+  KeepRoute(at);
 }
 
 // The level at which a pass may take up the last one: a pass depends only on which vertices
@@ -524,7 +525,7 @@ template <typename Watch> void Run::RunPass(Watch& watch) {
     Push(level[1], source);
     Mark(watch, source);
     level[1].word = 0;
-    level[1].rest = adjacent[source].word[0] & enterable.word[0];
+    level[1].rest = Adjacent(source).word[0] & enterable.word[0];
     Augment(watch, &level[1]);
     credit += Allowance * entryCount;
   } else {
@@ -564,11 +565,16 @@ void Run::ClearFlows() {
 }
 
 template void Run::RunPass<Quiet>(Quiet& watch);
-template void Run::RunPass<Observer>(Observer& watch);
+template void Run::RunPass<ObserverWatch>(ObserverWatch& watch);
 
 void Run::RunPass() {
   Quiet quiet;
   RunPass(quiet);
+}
+
+void Run::RunPass(Observer& observer) {
+  ObserverWatch watch(observer, *this);
+  RunPass(watch);
 }
 
 // A pass depends only on which vertices have room when it starts, and booking it changes

@@ -21,11 +21,16 @@ template <typename Watch> void Run::Solve(Watch& watch) {
 }
 
 template void Run::Solve<Quiet>(Quiet& watch);
-template void Run::Solve<Observer>(Observer& watch);
+template void Run::Solve<ObserverWatch>(ObserverWatch& watch);
 
 void Run::Solve() {
   Quiet quiet;
   Solve(quiet);
+}
+
+void Run::Solve(Observer& observer) {
+  ObserverWatch watch(observer, *this);
+  Solve(watch);
 }
 
 void Run::SolveAndReport() {

@@ -34,8 +34,8 @@ protected:
       for (int b = 1; b <= velk::MaxVertex; ++b) {
         const auto va = static_cast<velk::Vertex>(a);
         const auto vb = static_cast<velk::Vertex>(b);
-        const bool forward = velk::Contains(run.link[a], vb);
-        EXPECT_EQ(velk::Contains(run.adjacent[a], vb), forward || velk::Contains(run.link[b], va))
+        const bool forward = velk::Contains(run.Link(a), vb);
+        EXPECT_EQ(velk::Contains(run.Adjacent(a), vb), forward || velk::Contains(run.Link(b), va))
             << a << " and " << b;
         if (forward) {
           arcs.insert({a, b});

@@ -32,21 +32,21 @@ Vertices Members(const velk::VertexSet& set) {
   return members;
 }
 
-// The route from the source on, a backward entry shown negative.
-Vertices Route(const velk::Run& run) {
+// The route from the source on, a backward entry shown negative, of a route kept sink first.
+Vertices Route(const velk::RouteStep* steps, int length) {
   Vertices route{velk::source};
-  for (int step = run.routeLength - 1; step >= 0; --step) {
-    const velk::RouteStep& s = run.route[step];
+  for (int step = length - 1; step >= 0; --step) {
+    const velk::RouteStep& s = steps[step];
     route.push_back(s.forward ? s.vertex : -s.vertex);
   }
   return route;
 }
+Vertices Route(const velk::Run& run) { return Route(run.route, run.routeLength); }
 
 // What each computed pass showed its watch: the vertices it entered, one by one or many in
-// one step, and where the bottleneck fell, in the order they came.
+// one step, and where the bottleneck fell, in the order they came; what it found, as its end
+// told.
 struct Recorder : velk::Observer {
-  explicit Recorder(const velk::Run& watched) : run(watched) {}
-
   struct Event {
     Vertices entered; // one vertex, or those taken in one step, ascending
     bool atOnce = false;
@@ -61,8 +61,9 @@ struct Recorder : velk::Observer {
   };
   std::vector<Pass> passes{1};
 
-  void NumberRead(velk::Reading /*what*/, velk::Vertex /*vertex*/,
-                  std::int32_t /*value*/) override {}
+  void NumberRead(velk::Reading /*what*/, velk::Vertex /*vertex*/, std::int32_t /*value*/,
+                  const velk::ReadEnd& /*end*/) override {}
+  void NetworkLoaded(const velk::Network& /*network*/) override {}
   void Entered(velk::Vertex v) override { passes.back().events.push_back({{v}, false, 0}); }
   void EnteredAtOnce(const velk::VertexSet& vertices) override {
     passes.back().events.push_back({Members(vertices), true, 0});
@@ -70,14 +71,16 @@ struct Recorder : velk::Observer {
   void BottleneckLowered(velk::Vertex v) override {
     passes.back().events.push_back({{}, false, v});
   }
-  void PassEnded(std::int32_t repeats) override {
+  void PassEnded(const velk::PassEnd& end, const velk::Network& /*network*/) override {
     Pass& pass = passes.back();
-    pass.repeats = repeats;
-    pass.pathFound = run.pathFound;
-    pass.bottleneck = run.bottleneck;
-    pass.route = run.pathFound ? Route(run) : Vertices{};
+    pass.repeats = end.repeats;
+    pass.pathFound = end.reachedSink;
+    pass.bottleneck = end.bottleneck;
+    pass.route =
+        end.reachedSink ? Route(end.route.data(), static_cast<int>(end.route.size())) : Vertices{};
     passes.emplace_back();
   }
+  void RunEnded(const velk::RunEnd& /*end*/) override {}
 
   // The vertices of the pass in the order they came, those of one step ascending.
   static Vertices Entries(const Pass& pass) {
@@ -87,8 +90,6 @@ struct Recorder : velk::Observer {
     }
     return entries;
   }
-
-  const velk::Run& run;
 };
 
 bool IsSubsequence(const Vertices& part, const Vertices& whole) {
@@ -156,7 +157,7 @@ protected:
   // Runs one pass and books it once, as a single pass does.
   void Pass() {
     run.RunPass(static_cast<velk::Observer&>(recorder));
-    recorder.PassEnded(run.pathFound ? 1 : 0);
+    recorder.PassEnded(run.EndOfPass(run.pathFound ? 1 : 0), run);
     if (run.pathFound) {
       run.BookRoute(run.bottleneck);
     }
@@ -180,7 +181,7 @@ protected:
     if (expected.passes < 0) {
       return false;
     }
-    Recorder watch(run);
+    Recorder watch;
     Load(numbers);
     run.Solve(static_cast<velk::Observer&>(watch));
     std::size_t plainPass = 0;
@@ -207,7 +208,7 @@ protected:
 
   fake::Installed fake;
   velk::Run& run = fake.run;
-  Recorder recorder{run};
+  Recorder recorder;
 };
 
 TEST_F(SearchTest, AChainBooksItsSmallestCapacity) {
@@ -226,7 +227,7 @@ TEST_F(SearchTest, AChainBooksItsSmallestCapacity) {
 TEST_F(SearchTest, ADeadEndLowersTheBottleneck) {
   Load({1, 2, 1, 3, 10, 2, 2, 3, 0, 1, 4});
   run.RunPass(static_cast<velk::Observer&>(recorder));
-  recorder.PassEnded(0);
+  recorder.PassEnded(run.EndOfPass(0), run);
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Route(run), (Vertices{1, 2, 4, 5, 6}));
   EXPECT_EQ(run.bottleneck, 3);
@@ -316,7 +317,7 @@ TEST_F(SearchTest, FullNetworksAgreePassByPassWithThePlainSearch) {
     const auto shape = static_cast<support::Shape>(First + network % (support::ShapeCount - First));
     const std::vector<long long> numbers = support::RandomNetwork(random, shape);
     const std::string name = "full network " + std::to_string(network);
-    Recorder watch(run);
+    Recorder watch;
     Load(numbers);
     run.Solve(static_cast<velk::Observer&>(watch));
     std::array<std::int32_t, 204> flow{};
@@ -368,7 +369,7 @@ TEST_F(SearchTest, ThePlainWalkSolvesAsThePlainSearch) {
   }
   for (const auto& [name, numbers] : networks) {
     const plain::Result expected = plain::Solve(numbers, 4'000'000);
-    Recorder watch(run);
+    Recorder watch;
     Load(numbers);
     plain::TakeLoadedNetwork(run);
     run.Solve(static_cast<velk::Observer&>(watch));

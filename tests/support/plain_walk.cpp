@@ -126,8 +126,8 @@ void TakeLoadedNetwork(velk::Run& run) {
   frame = &run;
   sink = run.sink;
   std::copy(std::begin(run.capacity), std::end(run.capacity), capacity);
-  std::copy(std::begin(run.link), std::end(run.link), link);
-  std::copy(std::begin(run.adjacent), std::end(run.adjacent), adjacent);
+  std::copy(&run.Link(0), &run.Link(0) + velk::MaxVertex + 1, link);
+  std::copy(&run.Adjacent(0), &run.Adjacent(0) + velk::MaxVertex + 1, adjacent);
 }
 
 WalkResult Walk() {
