@@ -4,10 +4,10 @@
 // a search pass, the watch on a run, the text files and the failure numbers.
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
+#include "reader/bytes.h"
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/places.h"
 #include "solver/run.h"
 #include "textio/failure_stop.h"
-#include "textio/short_number.h"
 #include "textio/text_file.h"

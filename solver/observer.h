@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "reader/place_kept.h"
 #include "solver/network.h"
 #include "textio/text_file.h"
 

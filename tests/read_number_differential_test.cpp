@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "reader/read_numbers.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/plain_reader.h"
 #include "textio/failure_stop.h"
-#include "textio/number_window.h"
 #include "textio/text_file.h"
 
 // The reader of textio/ against the plain byte-by-byte reader of the tests: the same values,
@@ -477,7 +477,7 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_EQ(found.texts, expected.texts) << shown;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (wide) {
-      const velk::reading::Window wideFound = velk::reading::FindWideWindow(window);
+      const velk::reading::Window wideFound = velk::reading::avx2::FindWideWindow(window);
       ASSERT_EQ(wideFound.starts, expected.starts) << shown;
       ASSERT_EQ(wideFound.ends, expected.ends) << shown;
       ASSERT_EQ(wideFound.dollars, expected.dollars) << shown;
@@ -539,7 +539,7 @@ template <std::size_t lanes> bool Above(const std::int32_t (&value)[lanes], std:
                                            const std::uint32_t (&end)[4],
                                            std::uint64_t (&lanes)[4]) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), // NOLINT
-                      velk::reading::EndLanes(window, end[0], end[1], end[2], end[3]));
+                      velk::reading::avx2::EndLanes<8>(window, end));
 }
 
 // Four lanes loaded by their texts' ends, with text bytes before the window and a separator
@@ -576,10 +576,10 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
       for (std::size_t i = 0; i < 8; ++i) {
         end[i] = ends[std::min(first + i, ends.size() - 1)];
       }
-      const velk::reading::EightValues any =
-          velk::reading::ConvertTextsByEnds<true, 202>(window, end);
-      const velk::reading::EightValues decimal =
-          velk::reading::ConvertTextsByEnds<false, 99>(window, end);
+      const velk::reading::avx2::Values<8> any =
+          velk::reading::avx2::ConvertTextsByEnds<true, 202>(window, end);
+      const velk::reading::avx2::Values<8> decimal =
+          velk::reading::avx2::ConvertTextsByEnds<false, 99>(window, end);
       for (std::size_t i = 0; i < 8 && first + i < ends.size(); ++i) {
         const std::size_t t = first + i;
         const std::string number(reinterpret_cast<const char*>(window) + starts[t],
@@ -607,10 +607,10 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
       }
       std::uint64_t lanes[4] = {};
       StoreEndLanes(window, end, lanes);
-      const velk::reading::FourValues any =
-          velk::reading::ConvertTextsByEnds<true, 202>(window, end);
-      const velk::reading::FourValues decimal =
-          velk::reading::ConvertTextsByEnds<false, 99>(window, end);
+      const velk::reading::avx2::Values<4> any =
+          velk::reading::avx2::ConvertTextsByEnds<true, 202>(window, end);
+      const velk::reading::avx2::Values<4> decimal =
+          velk::reading::avx2::ConvertTextsByEnds<false, 99>(window, end);
       for (std::size_t i = 0; i < 4 && first + i < ends.size(); ++i) { // the rest repeat one
         const std::size_t t = text[i];
         ASSERT_EQ(lanes[i], velk::reading::TextLane(window, starts[t], ends[t]))
