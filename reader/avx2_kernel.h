@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -373,7 +374,7 @@ struct Avx2Kernel {
 
   static constexpr std::uint32_t readsBefore = 7;
   [[gnu::always_inline]] static bool MayStartAt(const BlockText& text, const std::uint8_t* next) {
-    return static_cast<std::uint32_t>(next - text.first) + ReadableBefore >= readsBefore &&
+    return next - text.first >= std::ptrdiff_t{readsBefore} - std::ptrdiff_t{ReadableBefore} &&
            (next[-1] <= HighestSeparator || next[0] <= HighestSeparator);
   }
   [[gnu::target("avx2")]] static Window Find(const std::uint8_t* window) {
