@@ -12,7 +12,9 @@ set(VELK_CORE_SOURCES
   platform/services.cpp
   platform/memory.cpp
   textio/text_file.cpp
-  textio/read_number.cpp
+  reader/exact_reading.cpp
+  reader/avx2_kernel.cpp
+  reader/choice.cpp
   textio/write_text.cpp
   textio/failure_stop.cpp
   solver/network.cpp

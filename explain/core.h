@@ -5,10 +5,10 @@
 // that run; the text files' sizes and separators, and the failure numbers.
 #include "platform/failure_numbers.h"
 #include "platform/platform.h"
+#include "reader/bytes.h"
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/places.h"
 #include "solver/run.h"
 #include "textio/failure_stop.h"
-#include "textio/short_number.h"
 #include "textio/text_file.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "reader/read_numbers.h"
 #include "solver/network.h"
 #include "solver/observer.h"
 #include "solver/places.h"
@@ -41,9 +42,8 @@ void Run::RefuseUnless(bool withinTables, Place place) {
   }
 }
 
-// The count node numbers of the arc list of v, each entered as the arc from v; by windows
-// or one by one.
-template <bool byWindows, typename Watch, typename Enter>
+// The count node numbers of the arc list of v, each entered as the arc from v.
+template <typename Watch, typename Enter>
 void Run::ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
   const auto take = [this, &watch, v, enter](std::int32_t value, bool mayHaveFailed) {
     watch.NumberRead(Reading::Node, v, value);
@@ -55,9 +55,8 @@ void Run::ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
     RefuseUnless(node <= MaxNode, place::NodeLimit);
     enter(std::size_t{node} + 1);
   };
-  if constexpr (byWindows && std::is_same_v<Watch, Quiet>) {
-    // Values that the windows convert side by side come a group at a time where every one
-    // lies within the tables.
+  if constexpr (std::is_same_v<Watch, Quiet>) {
+    // Values that come a group at a time lie within the tables.
     const auto takeGroup = [enter](const reading::ValueGroup& group) {
       for (std::uint32_t i = 0; i < group.count; ++i) {
         enter(std::size_t{static_cast<std::uint32_t>(group.value[i])} + 1);
@@ -65,26 +64,24 @@ void Run::ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter) {
     };
     ReadNumbers<Watch::placeKept>(*this, inputFile, count,
                                   reading::MakeWithin<MaxNode>(take, takeGroup));
-  } else if constexpr (byWindows) {
-    ReadNumbers<Watch::placeKept>(*this, inputFile, count, take);
   } else {
-    ReadNumbersOneByOne<Watch::placeKept>(*this, inputFile, count, take);
+    ReadNumbers<Watch::placeKept>(*this, inputFile, count, take);
   }
 }
 
-// A list long enough for windows. Not inlined, so that its loop has the registers to itself.
+// A list long enough to join. Not inlined, so that its loop has the registers to itself.
 template <typename Watch, typename Enter>
 [[gnu::noinline]] void Run::ReadLongArcList(Watch& watch, Vertex v, std::int16_t count,
                                             Enter enter) {
-  ReadArcList<true>(watch, v, count, enter);
+  ReadArcList(watch, v, count, enter);
 }
 
-// A list of windows that is not long enough to join: each number enters two of the three bit
-// sets as it is read, adjacent[v] the list's arcs all at once at its end.
+// A list that is not long enough to join: each number enters two of the three bit sets as it
+// is read, adjacent[v] the list's arcs all at once at its end. Not inlined, as above.
 template <typename Watch>
-[[gnu::noinline]] void Run::ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count) {
+[[gnu::noinline]] void Run::ReadShortArcList(Watch& watch, Vertex v, std::int16_t count) {
   AddArcsFrom(v, [this, &watch, v, count](const ArcsFrom& arcs) {
-    ReadArcList<true>(watch, v, count, arcs);
+    ReadArcList(watch, v, count, arcs);
   });
 }
 
@@ -124,15 +121,12 @@ template <typename Watch> void Run::LoadNetwork(Watch& watch) {
     const std::int16_t arcCount = ReadStored(watch, Reading::ArcCount, v);
     CheckFileResult(*this, place::ReadArcCount);
     // A long list marks its arcs in listed, then enters them into link and adjacent once.
-    const auto addLink = [this, v](std::size_t to) { AddLink(v, static_cast<Vertex>(to)); };
     if (arcCount >= ShortestJoinedList) {
       std::memset(listed, 0, sizeof listed);
       ReadLongArcList(watch, v, arcCount, [this](std::size_t to) { listed[to] = 1; });
       AddArcs(v, ListedSet());
-    } else if (arcCount >= ShortestRunByWindows) {
-      ReadArcListByWindows(watch, v, arcCount);
     } else {
-      ReadArcList<false>(watch, v, arcCount, addLink);
+      ReadShortArcList(watch, v, arcCount);
     }
   }
   for (Vertex v = 2; v < firstMiddle; ++v) {

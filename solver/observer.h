@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "reader/place_kept.h"
 #include "solver/network.h"
 #include "solver/search.h"
 #include "textio/text_file.h"

@@ -63,11 +63,11 @@ private:
   // The loader's.
   template <typename Watch> std::int16_t ReadStored(Watch& watch, Reading what, Vertex vertex);
   void RefuseUnless(bool withinTables, Place place);
-  template <bool byWindows, typename Watch, typename Enter>
+  template <typename Watch, typename Enter>
   void ReadArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter);
   template <typename Watch, typename Enter>
   void ReadLongArcList(Watch& watch, Vertex v, std::int16_t count, Enter enter);
-  template <typename Watch> void ReadArcListByWindows(Watch& watch, Vertex v, std::int16_t count);
+  template <typename Watch> void ReadShortArcList(Watch& watch, Vertex v, std::int16_t count);
   VertexSet ListedSet() const;
 
   // The search's (solver/search.cpp).

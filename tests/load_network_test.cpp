@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "reader/read_numbers.h"
 #include "solver/network.h"
 #include "solver/places.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/report_line.h"
 #include "textio/failure_stop.h"
-#include "textio/number_window.h"
 #include "textio/text_file.h"
 
 namespace {

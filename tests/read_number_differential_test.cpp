@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "reader/read_numbers.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/plain_reader.h"
+#include "tests/support/random_texts.h"
 #include "textio/failure_stop.h"
-#include "textio/number_window.h"
 #include "textio/text_file.h"
 
 // The reader of textio/ against the plain byte-by-byte reader of the tests: the same values,
@@ -20,181 +21,9 @@ namespace {
 
 using namespace std::string_literals;
 
-// Texts at every border of the reader's common case and of the rules.
-std::string RandomText(std::mt19937& random) {
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-  const auto digits = [&](std::size_t n) {
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) {
-      text += static_cast<char>('0' + pick(10));
-    }
-    return text;
-  };
-  static const std::vector<std::string> fixed = {"2147483647",
-                                                 "2147483648",
-                                                 "-2147483648",
-                                                 "-2147483649",
-                                                 "4294967295",
-                                                 "$FFFFFFFF",
-                                                 "$100000000",
-                                                 "$1g",
-                                                 "$G",
-                                                 "$fG0",
-                                                 "$@",
-                                                 "$`",
-                                                 "$/",
-                                                 "$:",
-                                                 "$f\x80",
-                                                 "$\xC1",
-                                                 "-$80000000",
-                                                 "$000000000abcdef0",
-                                                 "+",
-                                                 "-",
-                                                 "$",
-                                                 "-$",
-                                                 "+-5",
-                                                 "--5",
-                                                 "12abc",
-                                                 "5$",
-                                                 "0x10",
-                                                 "1e3",
-                                                 "3.0",
-                                                 "\x7F",
-                                                 "\x80"
-                                                 "1",
-                                                 "1\xFF",
-                                                 "9/",
-                                                 "0:",
-                                                 "\xEF\xBB\xBF"
-                                                 "7"};
-  static const std::string separators = {' ',    '\t',   '\r',   '\n', '\0', '\x01',
-                                         '\x1F', '\x19', '\x1B', ' ',  ' '};
-  std::string text;
-  const std::size_t numbers = 1 + pick(40);
-  for (std::size_t n = 0; n < numbers; ++n) {
-    const std::size_t gap = pick(8) == 0 ? pick(5) : 1;
-    for (std::size_t i = 0; i < (n == 0 ? pick(3) : std::max<std::size_t>(gap, 1)); ++i) {
-      text += separators[pick(separators.size())];
-    }
-    switch (pick(12)) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-      text += digits(1 + pick(8)); // the common case
-      break;
-    case 4:
-      text += digits(9 + pick(4));
-      break;
-    case 5:
-      text += std::string(pick(40), '0') + digits(1 + pick(3)); // 32 characters and beyond
-      break;
-    case 6:
-      text += (pick(2) == 0 ? "-" : "+") + digits(1 + pick(10));
-      break;
-    case 7: {
-      static const char hex[] = "0123456789abcdefABCDEF";
-      text += pick(2) == 0 ? "$" : "-$";
-      for (std::size_t i = 1 + pick(10); i > 0; --i) {
-        text += hex[pick(sizeof hex - 1)];
-      }
-      if (pick(3) == 0) {
-        text += static_cast<char>(0x21 + pick(0xDF)); // a digit run cut
-      }
-      break;
-    }
-    case 8:
-      text += fixed[pick(fixed.size())];
-      break;
-    case 9:
-      text += digits(1 + pick(8)) + static_cast<char>(0x21 + pick(0xDF)); // a digit run cut
-      break;
-    case 10:
-      text += std::string(1 + pick(33), '1' + static_cast<char>(pick(9)));
-      break;
-    default:
-      if (pick(6) == 0) {
-        text += '\x1A'; // ends the input for good
-      }
-      text += digits(1 + pick(8));
-    }
-  }
-  if (pick(3) == 0) {
-    text += ' ';
-  }
-  return text;
-}
-
-// Runs of the texts a window takes and of those at its borders: short decimal and $
-// hexadecimal ones, with now and then one that it leaves to the exact path.
-std::string DenseText(std::mt19937& random, std::size_t numbers) {
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-  static const char hex[] = "0123456789abcdefABCDEF";
-  static const std::vector<std::string> odd = {
-      "-5", "+7",  "$",    "-$1f",      "12a",       "$1$",       "1$",
-      "$g", "0x1", "\x80", "123456789", "$12345678", "$0000000f", "\x1A"};
-  static const std::string separators = {' ', ' ', ' ', '\t', '\n', '\r', '\0', '\x1F'};
-  std::string text;
-  for (std::size_t n = 0; n < numbers; ++n) {
-    for (std::size_t i = 1 + (pick(6) == 0 ? pick(3) : 0); i > 0; --i) {
-      text += separators[pick(separators.size())];
-    }
-    const std::size_t form = pick(40);
-    if (form < 28) {
-      for (std::size_t i = 1 + pick(8); i > 0; --i) {
-        text += static_cast<char>('0' + pick(10));
-      }
-    } else if (form < 38) {
-      text += '$';
-      for (std::size_t i = 1 + pick(7); i > 0; --i) {
-        text += hex[pick(sizeof hex - 1)];
-      }
-    } else {
-      const std::string& chosen = odd[pick(odd.size())];
-      if (chosen != "\x1A" || pick(4) == 0) {
-        text += chosen;
-      }
-    }
-  }
-  return text;
-}
-
-// Runs of long texts with no separator between them, which the rules read 32 bytes at a
-// time: pieces of 32 digits led by zeros, whose values fit, and now and then one that does
-// not fit, a $ piece, a signed one, or a run whose last piece is short; separators between
-// the runs.
-std::string LongRuns(std::mt19937& random, std::size_t bytes) {
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-  const auto digits = [&](std::size_t n) {
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) {
-      text += static_cast<char>('0' + pick(10));
-    }
-    return text;
-  };
-  std::string text;
-  while (text.size() < bytes) {
-    for (std::size_t piece = 1 + pick(300); piece > 0; --piece) {
-      switch (pick(40)) {
-      case 0:
-        text += digits(32); // too large, all but always
-        break;
-      case 1:
-        text += "$" + std::string(23, '0') + "89abcDEF";
-        break;
-      case 2:
-        text += "-" + std::string(21, '0') + "2147483648";
-        break;
-      default:
-        const std::string value = digits(1 + pick(9));
-        text += std::string(32 - value.size(), '0') + value;
-      }
-    }
-    text += std::string(pick(40), '7'); // a short last piece, or none
-    text += pick(2) == 0 ? " " : "\r\n";
-  }
-  return text;
-}
+using plain::DenseText;
+using plain::LongRuns;
+using plain::RandomText;
 
 class ReadNumberDifferentialTest : public testing::Test {
 protected:
@@ -477,7 +306,7 @@ TEST(NumberWindowTest, TakesTheTextsThatTheRulesReadAlike) {
     ASSERT_EQ(found.texts, expected.texts) << shown;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (wide) {
-      const velk::reading::Window wideFound = velk::reading::FindWideWindow(window);
+      const velk::reading::Window wideFound = velk::reading::avx2::FindWideWindow(window);
       ASSERT_EQ(wideFound.starts, expected.starts) << shown;
       ASSERT_EQ(wideFound.ends, expected.ends) << shown;
       ASSERT_EQ(wideFound.dollars, expected.dollars) << shown;
@@ -539,7 +368,7 @@ template <std::size_t lanes> bool Above(const std::int32_t (&value)[lanes], std:
                                            const std::uint32_t (&end)[4],
                                            std::uint64_t (&lanes)[4]) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), // NOLINT
-                      velk::reading::EndLanes(window, end[0], end[1], end[2], end[3]));
+                      velk::reading::avx2::EndLanes<8>(window, end));
 }
 
 // Four lanes loaded by their texts' ends, with text bytes before the window and a separator
@@ -576,10 +405,10 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
       for (std::size_t i = 0; i < 8; ++i) {
         end[i] = ends[std::min(first + i, ends.size() - 1)];
       }
-      const velk::reading::EightValues any =
-          velk::reading::ConvertTextsByEnds<true, 202>(window, end);
-      const velk::reading::EightValues decimal =
-          velk::reading::ConvertTextsByEnds<false, 99>(window, end);
+      const velk::reading::avx2::Values<8> any =
+          velk::reading::avx2::ConvertTextsByEnds<true, 202>(window, end);
+      const velk::reading::avx2::Values<8> decimal =
+          velk::reading::avx2::ConvertTextsByEnds<false, 99>(window, end);
       for (std::size_t i = 0; i < 8 && first + i < ends.size(); ++i) {
         const std::size_t t = first + i;
         const std::string number(reinterpret_cast<const char*>(window) + starts[t],
@@ -607,10 +436,10 @@ TEST(NumberWindowTest, LanesTakenByTheirEndsAreTheLanesTakenByTheirStarts) {
       }
       std::uint64_t lanes[4] = {};
       StoreEndLanes(window, end, lanes);
-      const velk::reading::FourValues any =
-          velk::reading::ConvertTextsByEnds<true, 202>(window, end);
-      const velk::reading::FourValues decimal =
-          velk::reading::ConvertTextsByEnds<false, 99>(window, end);
+      const velk::reading::avx2::Values<4> any =
+          velk::reading::avx2::ConvertTextsByEnds<true, 202>(window, end);
+      const velk::reading::avx2::Values<4> decimal =
+          velk::reading::avx2::ConvertTextsByEnds<false, 99>(window, end);
       for (std::size_t i = 0; i < 4 && first + i < ends.size(); ++i) { // the rest repeat one
         const std::size_t t = text[i];
         ASSERT_EQ(lanes[i], velk::reading::TextLane(window, starts[t], ends[t]))

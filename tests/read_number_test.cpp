@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "reader/read_numbers.h"
 #include "tests/support/fake_system.h"
 #include "textio/failure_stop.h"
-#include "textio/short_number.h"
 #include "textio/text_file.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST_F(ReadNumberTest, ByteTwentySixEndsTheInputForGood) {
                                3);
   EXPECT_EQ(reading.values, (std::vector<std::int32_t>{12, 0, 0}));
   EXPECT_EQ(reading.failure, 0);
-  EXPECT_EQ(inputFile.buffer[inputFile.position], 0x1A); // never consumed
+  EXPECT_EQ(inputFile.buffer.bytes[inputFile.position], 0x1A); // never consumed
 }
 
 TEST_F(ReadNumberTest, NumberTextEndsAfterThirtyTwoCharacters) {

@@ -7,6 +7,33 @@
 
 namespace velk {
 
+void EmptyBuffer(TextFile& file) {
+  file.fillCount = 0;
+  file.position = 0;
+  reading::SealText(file.buffer.bytes, 0);
+}
+
+int ReadNextBlock(Frame& frame, TextFile& file) {
+  EmptyBuffer(file);
+  if (file.atEnd) {
+    return EndOfInput;
+  }
+  std::uint32_t count = 0;
+  const std::int16_t result =
+      platform::ReadBlock(frame.system, file.handle, file.buffer.bytes, ReadBlockSize, count);
+  if (result == platform::Interrupted) {
+    UserBreak(frame);
+  }
+  if (result != 0) {
+    frame.failureCode = result;
+    return EndOfInput;
+  }
+  file.fillCount = count;
+  reading::SealText(file.buffer.bytes, count);
+  file.atEnd = count == 0;
+  return count == 0 ? EndOfInput : file.buffer.bytes[0];
+}
+
 void BindName(TextFile& file, const char* name) {
   std::strncpy(file.name, name, MaxNameLength);
   file.name[MaxNameLength] = '\0';
@@ -74,7 +101,8 @@ void WriteOutBuffer(Frame& frame, TextFile& file) {
   if (count == 0) {
     return;
   }
-  const std::int16_t result = platform::WriteBlock(frame.system, file.handle, file.buffer, count);
+  const std::int16_t result =
+      platform::WriteBlock(frame.system, file.handle, file.buffer.bytes, count);
   if (result != 0 && result != platform::Interrupted) {
     frame.failureCode = result;
   }

@@ -9,7 +9,7 @@ namespace {
 // The buffer is written out the moment it holds BufferSize bytes, and the rest goes on
 // into the emptied buffer whether that write-out succeeded or not.
 void PutByte(Frame& frame, TextFile& file, std::uint8_t byte) {
-  file.buffer[file.position++] = byte;
+  file.buffer.bytes[file.position++] = byte;
   if (file.position == BufferSize) {
     WriteOutBuffer(frame, file);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/read_numbers.h"
 #include "solver/network.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/plain_search.h"

@@ -5,4 +5,5 @@ set(VELK_TEST_SUPPORT_SOURCES
   plain_walk.cpp
   hard_inputs.cpp
   random_network.cpp
-  plain_reader.cpp)
+  plain_reader.cpp
+  random_texts.cpp)

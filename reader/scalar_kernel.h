@@ -4,32 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
-// The common case of reading a number: separators, then a decimal text of one to eight
-// digits with a separator behind it, all within the block. Everything else is left to the
-// reader's exact path.
+#include "reader/block.h"
+#include "reader/bytes.h"
+#include "reader/kernel.h"
+
+// The scalar kernel: separators, then a decimal text of one to eight digits with a
+// separator behind it, found and converted eight bytes at a time in one little-endian word.
+// The way of a single number, of a run too short for windows and of every processor that
+// has none. On a big-endian processor it takes nothing: the exact reading reads every number.
 namespace velk::reading {
-
-// A text ends at the first byte up to HighestSeparator. EndOfText is no separator: where a
-// number would start, it ends the input, and it is never consumed.
-inline constexpr std::uint8_t HighestSeparator = 0x20;
-inline constexpr std::uint8_t EndOfText = 0x1A;
-
-// Stands behind the bytes of a block. It is no separator and ends a text, so both loops of
-// the common case stop at it, and it sends the read to the exact path, which tells it from
-// a real 0x1A by its place.
-inline constexpr std::uint8_t Sentinel = EndOfText;
-
-// Bytes 0x00 to 0x20 but 0x1A, one table lookup each.
-inline constexpr auto separators = [] {
-  struct Table {
-    bool separator[256];
-  } table{};
-  for (int byte = 0; byte <= HighestSeparator; ++byte) {
-    table.separator[byte] = byte != EndOfText;
-  }
-  return table;
-}();
-inline bool IsSeparator(std::uint8_t byte) { return separators.separator[byte]; }
 
 // The decimal text of one to eight digits at text, when a separator stands behind it: its
 // value and length. Reads the eight bytes from text and, with eight digits, the ninth; the
@@ -52,8 +35,9 @@ inline bool ReadShortDecimal(const std::uint8_t* text, std::uint32_t& length, st
     if (digits == 0 || !IsSeparator(text[digits])) {
       return false;
     }
-    // The digits moved to the top bytes, the first one highest, the bytes below them 0;
-    // then pairs, fours and all eight combined.
+    // The digits moved to the top bytes, the first one lowest of them (the word is
+    // little-endian), the bytes below them 0; then pairs, fours and all eight combined, each
+    // lower byte the more significant.
     std::uint64_t v = values << (64 - 8 * digits);
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFU) * (100 + (1000000ULL << 32))) +
@@ -98,45 +82,45 @@ inline bool ReadShortHexadecimal(const std::uint8_t* text, std::uint32_t& length
   }
 }
 
-// The bytes of the text at text, at most limit (a multiple of 8): those before the first
-// byte from 0x00 to 0x20. Reads the limit bytes from text; none behind them.
-inline std::uint32_t TextLength(const std::uint8_t* text, std::uint32_t limit) {
-  if constexpr (std::endian::native != std::endian::little) {
-    std::uint32_t length = 0;
-    while (length != limit && text[length] > 0x20) {
-      ++length;
-    }
-    return length;
-  } else {
-    constexpr std::uint64_t Ones = 0x0101010101010101U;
-    for (std::uint32_t at = 0; at != limit; at += 8) {
-      std::uint64_t bytes = 0;
-      std::memcpy(&bytes, text + at, sizeof bytes);
-      // Top bits set where a byte is below 0x21; a borrow reaches a byte only from one below
-      // it that is, so the lowest set bit is exact.
-      const std::uint64_t low = (bytes - 0x21 * Ones) & ~bytes & 0x80 * Ones;
-      if (low != 0) {
-        return at + static_cast<std::uint32_t>(std::countr_zero(low)) / 8;
-      }
-    }
-    return limit;
+// The common case of a read from next on: true with the value, and next right behind its
+// text; false with next at the first byte that is no separator, for the exact reading.
+// Reads up to nine bytes from that byte: within the padding behind the sentinel, where the
+// separators stop at the latest.
+inline bool ReadCommonNumber(const std::uint8_t*& next, std::int32_t& value) {
+  // One or two separators are taken without a branch.
+  next += IsSeparator(*next) ? 1 : 0;
+  next += IsSeparator(*next) ? 1 : 0;
+  while (IsSeparator(*next)) {
+    ++next;
   }
+  std::uint32_t length = 0;
+  if (ReadShortDecimal(next, length, value)) {
+    next += length;
+    return true;
+  }
+  return false;
 }
 
-// The zeros that lead text[0, length), counted eight at a time where eight remain.
-inline int LeadingZeros(const std::uint8_t* text, int length) {
-  constexpr std::uint64_t Zeros = 0x3030303030303030U; // the same in either byte order
-  int at = 0;
-  for (std::uint64_t bytes = 0; length - at >= 8; at += 8) {
-    std::memcpy(&bytes, text + at, sizeof bytes);
-    if (bytes != Zeros) {
-      break;
-    }
+// The kernel (reader/kernel.h): common cases one after another, each found once the one
+// before is read. Hands no group.
+struct ScalarKernel {
+  static constexpr const char* name = "scalar";
+  static constexpr bool built = true;
+  static bool Available() { return std::endian::native == std::endian::little; }
+
+  template <typename Sink>
+  static const std::uint8_t* TakeRun(const BlockText& text, const std::uint8_t* next,
+                                     std::uint32_t& left, Sink& sink) {
+    (void)text;
+    do {
+      std::int32_t value = 0;
+      if (!ReadCommonNumber(next, value)) {
+        return next;
+      }
+      sink(value, next);
+    } while (--left != 0);
+    return next;
   }
-  while (at != length && text[at] == '0') {
-    ++at;
-  }
-  return at;
-}
+};
 
 } // namespace velk::reading
