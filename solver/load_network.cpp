@@ -80,9 +80,8 @@ template <typename Watch, typename Enter>
 // is read, adjacent[v] the list's arcs all at once at its end. Not inlined, as above.
 template <typename Watch>
 [[gnu::noinline]] void Run::ReadShortArcList(Watch& watch, Vertex v, std::int16_t count) {
-  AddArcsFrom(v, [this, &watch, v, count](const ArcsFrom& arcs) {
-    ReadArcList(watch, v, count, arcs);
-  });
+  AddArcsFrom(
+      v, [this, &watch, v, count](const ArcsFrom& arcs) { ReadArcList(watch, v, count, arcs); });
 }
 
 template <typename Watch> void Run::LoadNetwork(Watch& watch) {
