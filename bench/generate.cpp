@@ -2,11 +2,14 @@
 // their shapes. The inputs are the hardest ones for the search, those built against its
 // shortcuts, and those that show what reading the numbers and starting the process cost.
 // `generate --random` lists the shapes of random networks; `generate SHAPE SEED` writes one.
+// `generate --corpus` lists the corpus that other builds are held to native velk on, and
+// `generate --corpus NAME` writes one of its inputs.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/hard_inputs.h"
@@ -194,9 +197,129 @@ const RandomShape randomShapes[] = {
     {"random-deep", support::Shape::FullDeep},
 };
 
+// The corpus: random networks of every shape, and inputs that fail, each made from a small
+// random network by one change, with the seed in its name so that each is the same at every
+// build.
+const char* const corpusShapes[support::ShapeCount] = {
+    "small",       "large",      "dead-components", "tangled",
+    "full-sparse", "full-dense", "full-mixed",      "full-deep"};
+constexpr int CorpusSeeds = 20;
+
+// Number texts that are no valid number, or that stand beside one.
+const char* const oddTexts[] = {"1x",   "$",   "$g1", "--1", "+",  "1.5",    "0x10",  "$-1",
+                                "\x01", "12a", "$$1", "-",   "1-", "$FFFFF", "99999", "-0"};
+
+struct Change {
+  const char* name;
+  int count;
+  // The input of seed, made from the text of a small random network drawn by random.
+  std::string (*make)(std::mt19937& random, const std::string& text, int seed);
+};
+
+// The offset of a random number text of text and its length.
+std::pair<std::size_t, std::size_t> SomeNumber(std::mt19937& random, const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] > ' ' && (i == 0 || text[i - 1] <= ' ')) {
+      starts.push_back(i);
+    }
+  }
+  const std::size_t start = starts[random() % starts.size()];
+  return {start, text.find_first_of(" \r\n", start) - start};
+}
+
+const Change changes[] = {
+    // A number text replaced by an odd one.
+    {"odd-text", 16,
+     [](std::mt19937& random, const std::string& text, int seed) {
+       const auto [start, length] = SomeNumber(random, text);
+       return text.substr(0, start) + oddTexts[seed % std::size(oddTexts)] +
+              text.substr(start + length);
+     }},
+    // A count that the tables cannot hold, or a node number outside them.
+    {"limit", 12,
+     [](std::mt19937& random, const std::string& text, int seed) {
+       const char* const counts[] = {"150 40 20 ", "-1 0 0 ", "0 202 0 ", "1 -2 1 "};
+       if (seed % 2 == 0) {
+         return std::string(counts[seed / 2 % std::size(counts)]) + text;
+       }
+       const auto [start, length] = SomeNumber(random, text);
+       const char* const nodes[] = {"203", "-1", "$CB", "32767", "-32768", "65538"};
+       return text.substr(0, start) + nodes[seed / 2 % std::size(nodes)] +
+              text.substr(start + length);
+     }},
+    // The text cut at a random byte: the numbers past the end are read as 0.
+    {"cut", 6,
+     [](std::mt19937& random, const std::string& text, int /*seed*/) {
+       return text.substr(0, random() % text.size());
+     }},
+    // Separators of every kind, and the end-of-file byte 0x1A.
+    {"separators", 6,
+     [](std::mt19937& random, const std::string& text, int seed) {
+       std::string changed;
+       const char* const separators[] = {"\t", "\r", "\n", "\f", "\v", "\x01", "  "};
+       for (const char c : text) {
+         changed += c == ' ' ? separators[random() % std::size(separators)] : std::string(1, c);
+       }
+       if (seed % 3 == 0) {
+         changed.insert(changed.size() / 2, "\x1a");
+       }
+       return changed;
+     }},
+};
+
+// Calls put(name, input) for each input of the corpus, until it returns true.
+template <typename Put> void ForEachCorpusInput(Put put) {
+  for (int shape = 0; shape < support::ShapeCount; ++shape) {
+    for (int seed = 0; seed < CorpusSeeds; ++seed) {
+      const std::string name = std::string(corpusShapes[shape]) + "-" + std::to_string(seed);
+      if (put(name, [shape, seed] {
+            std::mt19937 draw(static_cast<std::mt19937::result_type>(1000 + seed));
+            return support::InputText(
+                support::RandomNetwork(draw, static_cast<support::Shape>(shape)));
+          })) {
+        return;
+      }
+    }
+  }
+  for (const Change& change : changes) {
+    for (int seed = 0; seed < change.count; ++seed) {
+      const std::string name = std::string(change.name) + "-" + std::to_string(seed);
+      if (put(name, [&change, seed] {
+            std::mt19937 draw(static_cast<std::mt19937::result_type>(2000 + seed));
+            const std::string text =
+                support::InputText(support::RandomNetwork(draw, support::Shape::Small));
+            return change.make(draw, text, seed);
+          })) {
+        return;
+      }
+    }
+  }
+}
+
+int Corpus(const char* wanted) {
+  bool found = false;
+  ForEachCorpusInput([&](const std::string& name, auto make) {
+    if (wanted == nullptr) {
+      std::printf("%s\n", name.c_str());
+      return false;
+    }
+    if (name != wanted) {
+      return false;
+    }
+    Put(make());
+    found = true;
+    return true;
+  });
+  return wanted == nullptr || found ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--corpus") == 0) {
+    return Corpus(argc == 3 ? argv[2] : nullptr);
+  }
   if (argc == 2 && std::strcmp(argv[1], "--random") == 0) {
     for (const RandomShape& random : randomShapes) {
       std::printf("%s\n", random.name);

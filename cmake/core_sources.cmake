@@ -1,6 +1,8 @@
 # The platform layer of the system the build is for: one file for each.
 if(WIN32)
   set(velk_system_source platform/windows.cpp)
+elseif(EMSCRIPTEN)
+  set(velk_system_source platform/wasm.cpp)
 else()
   set(velk_system_source platform/posix.cpp)
 endif()

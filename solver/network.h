@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The network: a source, N first, M middle and K last vertices, and a sink, numbered

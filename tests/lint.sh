@@ -5,7 +5,7 @@
 set -euo pipefail
 source_dir=$1 build_dir=$2 check=$3
 cd "$source_dir"
-mapfile -t sources < <(find platform textio solver bench explain batch python include tests \( -name '*.cpp' -o -name '*.h' \) | sort)
+mapfile -t sources < <(find platform textio solver bench explain batch python include tests wasm \( -name '*.cpp' -o -name '*.h' \) | sort)
 case $check in
 format)
   command -v clang-format >/dev/null || { echo "clang-format is not installed: skipped"; exit 77; }

@@ -1,0 +1,140 @@
+'use strict';
+// The package's calls as a program uses them: the inputs they take, the shape of what they
+// give back, their agreement with each other, and their typings.
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+const velk = require('velk');
+const { scratchFolder } = require('./runs.js');
+
+const solvable = '2 1 1 7 1 2 1 3 1 3 2 4 5 1 0\r\n';
+const otherSolvable = '1 1 1 5 1 2 1 3 1 4\r\n';
+const invalid = '1 1 1 5x 1 2 1 3 1 4\r\n';
+const beyondTables = '150 40 20 1 2 3\r\n';
+const ReportLine = /^Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$/;
+
+test('the package exports solve and explain', () => {
+  assert.deepEqual(Object.keys(velk).sort(), ['explain', 'solve']);
+});
+
+test('every form of the bytes gives the same outcome', () => {
+  const bytes = Buffer.from(solvable);
+  const framed = new Uint8Array(bytes.length + 8).fill(0x78); // 'x' on either side
+  framed.set(bytes, 4);
+  const expected = velk.solve(bytes);
+  const forms = {
+    string: solvable,
+    Uint8Array: new Uint8Array(bytes),
+    'a view into a larger buffer': framed.subarray(4, 4 + bytes.length),
+    ArrayBuffer: new Uint8Array(bytes).buffer,
+    DataView: new DataView(framed.buffer, 4, bytes.length),
+  };
+  for (const [form, input] of Object.entries(forms)) {
+    assert.deepEqual(velk.solve(input), expected, form);
+    assert.deepEqual(velk.explain(input), velk.explain(bytes), form);
+  }
+});
+
+test('an input that is no bytes is refused', () => {
+  for (const input of [undefined, null, 12, {}, [49, 32]]) {
+    assert.throws(() => velk.solve(input), TypeError);
+    assert.throws(() => velk.explain(input), TypeError);
+  }
+});
+
+test('a solved network: its result, number 0 and no report line, as its account says', () => {
+  const outcome = velk.solve(solvable);
+  assert.deepEqual(Object.keys(outcome), ['result', 'number', 'report']);
+  assert.equal(outcome.number, 0);
+  assert.equal(outcome.report, '');
+  const account = velk.explain(solvable);
+  assert.equal(account.failure, null);
+  assert.equal(outcome.result, account.result);
+  assert.equal(outcome.result, account.flows.find((vertex) => vertex.group === 'sink').flow);
+});
+
+test('a failure: its number, in the report line too, and the account\'s failure', () => {
+  for (const input of [invalid, beyondTables]) {
+    const outcome = velk.solve(input);
+    assert.notEqual(outcome.number, 0, input);
+    assert.equal(outcome.result, 0, input);
+    const line = ReportLine.exec(outcome.report);
+    assert.ok(line, `${JSON.stringify(outcome.report)} is no report line`);
+    assert.equal(Number(line[1]), outcome.number);
+    const account = velk.explain(input);
+    assert.equal(account.result, null);
+    assert.equal(account.failure.number, outcome.number);
+    assert.equal(account.failure.report, outcome.report);
+  }
+});
+
+test('an empty input is solved as velk solves an empty velk.in', () => {
+  assert.deepEqual(velk.solve(''), velk.solve(new Uint8Array(0)));
+  assert.equal(velk.solve('').number, 0);
+  assert.equal(velk.explain('').schema_version, velk.explain(solvable).schema_version);
+});
+
+test('each call is a run of its own: nothing of one is left for the next', () => {
+  const first = [velk.solve(solvable), velk.explain(solvable)];
+  velk.solve(invalid);
+  velk.explain(otherSolvable);
+  velk.solve(beyondTables);
+  assert.deepEqual([velk.solve(solvable), velk.explain(solvable)], first);
+});
+
+test('the module leaves the host process\'s handlers alone', () => {
+  const events = ['uncaughtException', 'unhandledRejection', 'exit'];
+  const before = events.map((event) => process.listenerCount(event));
+  velk.solve(solvable);
+  velk.explain(invalid);
+  assert.deepEqual(events.map((event) => process.listenerCount(event)), before);
+});
+
+// tsc (Debian's node-typescript) checks a program against the typings: a right use passes,
+// and wrong uses of each call and of what it gives back are refused.
+function tsc() {
+  try {
+    execFileSync('tsc', ['--version']);
+    return 'tsc';
+  } catch {
+    return null;
+  }
+}
+
+test('the typings describe the calls', { skip: tsc() ? false : 'tsc (node-typescript) not installed' }, () => {
+  const folder = scratchFolder();
+  try {
+    fs.symlinkSync(path.resolve('node_modules'), path.join(folder, 'node_modules'));
+    const check = (source) => {
+      fs.writeFileSync(path.join(folder, 'use.ts'), source);
+      try {
+        execFileSync('tsc', ['--noEmit', '--strict', 'use.ts'],
+          { cwd: folder, encoding: 'utf8' });
+        return '';
+      } catch (error) {
+        return error.stdout || String(error);
+      }
+    };
+    const right = `import { solve, explain, Outcome } from 'velk';
+const outcome: Outcome = solve(new Uint8Array([49]));
+const result: number = outcome.result + outcome.number;
+const report: string = solve('1 0 0').report;
+const version: number = explain(new ArrayBuffer(0)).schema_version;
+export { result, report, version };
+`;
+    assert.equal(check(right), '');
+    const wrongs = [
+      "import { solve } from 'velk'; const r: string = solve('').result; export { r };",
+      "import { solve } from 'velk'; solve(12);",
+      "import { explain } from 'velk'; const v: string = explain('').schema_version; export { v };",
+      "import { solve } from 'velk'; solve('').missing;",
+    ];
+    for (const wrong of wrongs) {
+      assert.notEqual(check(wrong), '', `tsc took: ${wrong}`);
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
