@@ -6,17 +6,19 @@ const createVelkModule = require('./lib/velk-module.js');
 
 let loaded = null;
 
+// Where velk_outcome's members are (wasm/module.cpp asserts the same offsets).
+const Outcome = { size: 40, result: 0, number: 4, report: 6, reportLength: 34 };
+
+// The module, with the place of its outcomes (module.outcome), made once.
 function velkModule() {
   if (loaded === null) {
     const module = {};
     createVelkModule(module);
+    module.outcome = module._malloc(Outcome.size);
     loaded = module;
   }
   return loaded;
 }
-
-// Where velk_outcome's members are (wasm/module.cpp asserts the same offsets).
-const Outcome = { size: 40, result: 0, number: 4, report: 6, reportLength: 34 };
 
 // The bytes of a velk.in: a Uint8Array (a Buffer is one), an ArrayBuffer, a view of one, or
 // a string, taken as its UTF-8 bytes.
@@ -65,20 +67,16 @@ function text(module, address, length) {
 
 function solve(input) {
   return withBytes(input, (module, address, size) => {
-    const outcome = module._malloc(Outcome.size);
-    try {
-      module._velk_module_solve(address, size, outcome);
-      const view = new DataView(module.HEAPU8.buffer, outcome, Outcome.size);
-      const report = module.HEAPU8.subarray(
-        outcome + Outcome.report, outcome + Outcome.report + Outcome.reportLength);
-      return {
-        result: view.getInt32(Outcome.result, true),
-        number: view.getInt16(Outcome.number, true),
-        report: text(module, outcome + Outcome.report, report.indexOf(0)),
-      };
-    } finally {
-      module._free(outcome);
-    }
+    const { outcome } = module;
+    module._velk_module_solve(address, size, outcome);
+    const view = new DataView(module.HEAPU8.buffer, outcome, Outcome.size);
+    const report = module.HEAPU8.subarray(
+      outcome + Outcome.report, outcome + Outcome.report + Outcome.reportLength);
+    return {
+      result: view.getInt32(Outcome.result, true),
+      number: view.getInt16(Outcome.number, true),
+      report: report[0] === 0 ? '' : text(module, outcome + Outcome.report, report.indexOf(0)),
+    };
   });
 }
 
