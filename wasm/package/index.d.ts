@@ -20,8 +20,53 @@ export function solve(input: Input): Outcome;
  */
 export function explain(input: Input): Account;
 
-/** velk-explain's JSON account; schema_version says which members it has. */
+/** A number of the input as velk read it. */
+export interface NumberRead {
+  ordinal: number;
+  reading: string;
+  line: number;
+  column: number;
+  offset: number;
+  length: number;
+  bytes: number[];
+  value: number;
+}
+
+/** A pass and the passes that repeat it unchanged; vertices by node number. */
+export interface Pass {
+  first: number;
+  count: number;
+  reached_sink: boolean;
+  bottleneck: number;
+  set_by: number | null;
+  route: { node: number; forward: boolean }[];
+  entered: number[];
+  dead_ends: number[];
+  filled: number[];
+  flows_after: number[];
+}
+
+/**
+ * velk-explain's JSON account (velk-explain(1) tells each member). A member that a later
+ * schema_version adds is not named here.
+ */
 export interface Account {
   schema_version: number;
-  [member: string]: unknown;
+  result: number | null;
+  failure: {
+    number: number;
+    place: number;
+    report: string;
+    meaning: string;
+    at: NumberRead | null;
+  } | null;
+  textbook_max_flow: number | null;
+  numbers_read: number;
+  numbers_changed: number;
+  network: { N: number; M: number; K: number; sink_node: number; arcs: [number, number][] } | null;
+  flags: { code: string; nodes: number[]; count: number; number: NumberRead | null; message: string }[];
+  differences: { code: string; nodes: number[]; message: string }[];
+  pass_count: number;
+  passes: Pass[];
+  flows: { node: number; group: string; capacity: number; flow: number }[];
 }

@@ -110,7 +110,8 @@ test('the typings describe the calls', { skip: tsc() ? false : 'tsc (node-typesc
     const check = (source) => {
       fs.writeFileSync(path.join(folder, 'use.ts'), source);
       try {
-        execFileSync('tsc', ['--noEmit', '--strict', 'use.ts'],
+        execFileSync('tsc', ['--noEmit', '--strict', '--target', 'es2022', '--module', 'commonjs',
+          '--moduleResolution', 'node', 'use.ts'],
           { cwd: folder, encoding: 'utf8' });
         return '';
       } catch (error) {
@@ -121,8 +122,11 @@ test('the typings describe the calls', { skip: tsc() ? false : 'tsc (node-typesc
 const outcome: Outcome = solve(new Uint8Array([49]));
 const result: number = outcome.result + outcome.number;
 const report: string = solve('1 0 0').report;
-const version: number = explain(new ArrayBuffer(0)).schema_version;
-export { result, report, version };
+const account = explain(new ArrayBuffer(0));
+const version: number = account.schema_version;
+const line: string | undefined = account.failure?.report;
+const steps: boolean[] = account.passes.flatMap((pass) => pass.route.map((step) => step.forward));
+export { result, report, version, line, steps };
 `;
     assert.equal(check(right), '');
     const wrongs = [
@@ -130,9 +134,12 @@ export { result, report, version };
       "import { solve } from 'velk'; solve(12);",
       "import { explain } from 'velk'; const v: string = explain('').schema_version; export { v };",
       "import { solve } from 'velk'; solve('').missing;",
+      "import { explain } from 'velk'; const n: number = explain('').failure.number; export { n };",
     ];
     for (const wrong of wrongs) {
-      assert.notEqual(check(wrong), '', `tsc took: ${wrong}`);
+      const errors = check(wrong);
+      assert.match(errors, /error TS\d+/, `tsc took: ${wrong}`);
+      assert.doesNotMatch(errors, /Cannot find module/, 'the package\'s typings were not found');
     }
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
