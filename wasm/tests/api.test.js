@@ -84,12 +84,19 @@ test('each call is a run of its own: nothing of one is left for the next', () =>
   assert.deepEqual([velk.solve(solvable), velk.explain(solvable)], first);
 });
 
-test('the module leaves the host process\'s handlers alone', () => {
-  const events = ['uncaughtException', 'unhandledRejection', 'exit'];
-  const before = events.map((event) => process.listenerCount(event));
-  velk.solve(solvable);
-  velk.explain(invalid);
-  assert.deepEqual(events.map((event) => process.listenerCount(event)), before);
+test('the module leaves the host process\'s handlers and arguments alone', () => {
+  // In a process of its own, so that the module is loaded there first.
+  const script = `
+    const events = ['uncaughtException', 'unhandledRejection', 'exit', 'SIGINT'];
+    const count = () => events.map((event) => process.listenerCount(event));
+    const before = [count(), process.exitCode, [...process.argv]];
+    const velk = require('velk');
+    velk.solve(${JSON.stringify(solvable)});
+    velk.explain(${JSON.stringify(invalid)});
+    console.log(JSON.stringify([before, [count(), process.exitCode, [...process.argv]]]));`;
+  const [before, after] = JSON.parse(execFileSync(process.execPath, ['-e', script, 'an argument'],
+    { encoding: 'utf8', timeout: 60000 }));
+  assert.deepEqual(after, before);
 });
 
 // tsc (Debian's node-typescript) checks a program against the typings: a right use passes,

@@ -7,8 +7,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const {
-  native, nativeMissing, packageCommand, scratchFolder, otherUserMissing, runIn,
+  nativePrograms, packageCommand, scratchFolder, otherUserMissing, runIn,
 } = require('./runs.js');
+
+const native = nativePrograms();
 
 const solvable = '1 1 1 5 1 2 1 3 1 4\r\n';
 const invalid = '1 1 1 5x 1 2 1 3 1 4\r\n';
@@ -60,7 +62,7 @@ function write(folder, name, text, mode = 0o644) {
 }
 
 for (const { name, asOther, lay } of cases) {
-  const skip = nativeMissing || (asOther && otherUserMissing()) || false;
+  const skip = (asOther && otherUserMissing()) || false;
   test(name, { skip }, async () => {
     const folders = [scratchFolder(), scratchFolder()];
     try {

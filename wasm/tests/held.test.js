@@ -8,12 +8,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { describe, test } = require('node:test');
 const velk = require('velk');
-const { native, nativeMissing, packageCommand, scratchFolder, runIn, generated } = require('./runs.js');
+const { nativePrograms, packageCommand, scratchFolder, runIn, generated } = require('./runs.js');
+
+const native = nativePrograms();
 
 function cases() {
-  if (nativeMissing) {
-    return [];
-  }
   const examples = fs.readdirSync(native.examples).sort().map((name) => ({
     name: `example ${name}`,
     input: () => fs.readFileSync(path.join(native.examples, name, 'velk.in')),
@@ -29,7 +28,7 @@ function cases() {
 
 const statuses = new Set();
 
-describe('the package beside native velk and velk-explain', { concurrency: 8, skip: nativeMissing || false }, () => {
+describe('the package beside native velk and velk-explain', { concurrency: 8 }, () => {
   for (const { name, input } of cases()) {
     test(name, async () => {
       const folder = scratchFolder();
@@ -63,7 +62,7 @@ describe('the package beside native velk and velk-explain', { concurrency: 8, sk
 
 // The comparison is only as strong as its inputs: they hold solved networks, invalid numbers
 // and networks beyond the tables.
-test('the inputs hold solved networks and both kinds of failure', { skip: nativeMissing || false }, () => {
+test('the inputs hold solved networks and both kinds of failure', () => {
   for (const status of [0, 106, 201]) {
     assert.ok(statuses.has(status), `no input ended with ${status}`);
   }

@@ -5,8 +5,12 @@
 # Usage: installed.sh TARBALL FILE... (the files ending in .test.js are the tests; the others
 # are what they require)
 set -euo pipefail
-tarball=$1
+tarball=$(realpath "$1") # a relative name is a repository's to npm
 shift
+files=()
+for file in "$@"; do
+  files+=("$(realpath "$file")")
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch" # the tests run programs as another user in folders below it
@@ -14,9 +18,9 @@ cd "$scratch"
 printf '{"name": "scratch", "version": "0.0.0", "private": true}\n' >package.json
 npm install --offline --no-audit --no-fund --loglevel=error "$tarball" >npm-install.log ||
   { cat npm-install.log >&2; exit 1; }
-cp "$@" .
+cp "${files[@]}" .
 tests=()
-for file in "$@"; do
+for file in "${files[@]}"; do
   if [[ $file == *.test.js ]]; then
     tests+=("$(basename "$file")")
   fi

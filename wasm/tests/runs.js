@@ -6,18 +6,23 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-// The native build's programs, from the environment that CTest gives.
-const native = {
-  velk: process.env.VELK_NATIVE_VELK,
-  explain: process.env.VELK_NATIVE_EXPLAIN,
-  generate: process.env.VELK_GENERATE,
-  examples: process.env.VELK_EXAMPLES,
-};
-// Why the natives cannot be used; null when they can.
-const nativeMissing = ['velk', 'explain', 'generate', 'examples']
-  .filter((name) => !native[name] || !fs.existsSync(native[name]))
-  .map((name) => `the native ${name} (${native[name] || 'not given'}) is missing`)
-  .join('; ') || null;
+// The native build's programs and the examples, from the environment that CTest gives.
+// The build always has them (it makes them where VELK_NATIVE_DIR names no build): a test
+// without them fails.
+function nativePrograms() {
+  const native = {
+    velk: process.env.VELK_NATIVE_VELK,
+    explain: process.env.VELK_NATIVE_EXPLAIN,
+    generate: process.env.VELK_GENERATE,
+    examples: process.env.VELK_EXAMPLES,
+  };
+  for (const [name, file] of Object.entries(native)) {
+    if (!file || !fs.existsSync(file)) {
+      throw new Error(`the native build's ${name} (${file || 'not given'}) is missing`);
+    }
+  }
+  return native;
+}
 
 // The package's command, as npm installed it into this project.
 const packageCommand = path.resolve('node_modules', '.bin', 'velk');
@@ -73,9 +78,9 @@ function runIn(folder, program, asOther = false) {
 
 // The bytes of a generated input: generate ARGS....
 function generated(...args) {
-  return execFileSync(native.generate, args, { maxBuffer: 1 << 26 });
+  return execFileSync(nativePrograms().generate, args, { maxBuffer: 1 << 26 });
 }
 
 module.exports = {
-  native, nativeMissing, packageCommand, scratchFolder, otherUserMissing, runIn, generated,
+  nativePrograms, packageCommand, scratchFolder, otherUserMissing, runIn, generated,
 };
