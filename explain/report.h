@@ -30,7 +30,8 @@ inline constexpr int JsonSchemaVersion = 1;
 void WriteDot(std::ostream& out, const Account& account, std::int64_t pass = 0);
 // One self-contained page: the summary, why the result differs from the textbook's, the
 // input around a failure, the network drawn in its groups with a stepper over the passes,
-// the final state and the pass table. pass: the pass it opens at, from 1; 0 for the first.
+// the final state and the pass table; the account as --json writes it, from which the page's
+// script (page.js) draws the network. pass: the pass it opens at, from 1; 0 for the first.
 void WriteHtml(std::ostream& out, const Account& account, const std::string& path,
                std::int64_t pass = 0);
 

@@ -7,23 +7,19 @@
 
 // The page holds everything it shows: its style, its script and the account as JSON. The
 // summary, the failure, the final state and the pass table are plain HTML, so they show
-// without the script; the script draws the arcs, steps through the passes and highlights.
+// without the script; the script's renderer (page.js) draws the network from the account and
+// puts its stepper, legend and tables in place of the plain ones.
 namespace explain {
 
 namespace {
 
-// The picture's measures, in pixels. A group of more vertices than RowsAtMost is laid out
-// in several columns side by side, in node order down each.
-constexpr int BoxWidth = 84;
-constexpr int BoxHeight = 34;
-constexpr int RowPitch = 46;
-constexpr int ColumnPitch = BoxWidth + 22;
-constexpr int GroupGap = 64;
-constexpr int EmptyGroupWidth = 48;
-constexpr int Top = 40; // the groups' headings above the boxes
-constexpr int Margin = 14;
-constexpr int RowsAtMost = 20;
-constexpr int RowsInOneColumn = 24; // a group up to this size stays one column
+// After the renderer, in the same script element: the page's call of it, on the account
+// the page holds.
+constexpr char StartScript[] =
+    "velkPage.render(JSON.parse(document.getElementById('account').textContent),\n"
+    "  document.getElementById('view'), {initialStep: "
+    "Number(document.body.dataset.initialStep)});\n"
+    "document.body.dataset.drawnAfter = performance.now().toFixed(0);\n";
 
 std::string Html(const std::string& text) {
   std::string escaped;
@@ -83,57 +79,6 @@ std::string RouteHtml(const std::vector<RouteStep>& route) {
     html += Number(route[i].vertex - 1);
   }
   return html;
-}
-
-struct Group {
-  const char* name;
-  Vertex first;
-  Vertex last; // below first when the group is empty
-  int x = 0;
-  int width = 0;
-};
-
-// Where each vertex's box stands.
-struct Layout {
-  Group groups[5];
-  int rows = 1;
-  int width = 0;
-  int height = 0;
-  int x[velk::MaxVertex + 1] = {};
-  int y[velk::MaxVertex + 1] = {};
-};
-
-Layout LayOut(const Network& network) {
-  const auto firstMiddle = static_cast<Vertex>(network.firstCount + 2);
-  const auto firstLast = static_cast<Vertex>(firstMiddle + network.middleCount);
-  Layout layout{{{"source", 1, 1},
-                 {"first", 2, static_cast<Vertex>(firstMiddle - 1)},
-                 {"middle", firstMiddle, static_cast<Vertex>(firstLast - 1)},
-                 {"last", firstLast, static_cast<Vertex>(network.sink - 1)},
-                 {"sink", network.sink, network.sink}}};
-  int largest = 1;
-  for (const Group& group : layout.groups) {
-    largest = std::max(largest, group.last - group.first + 1);
-  }
-  layout.rows = largest <= RowsInOneColumn ? largest : RowsAtMost;
-  int x = Margin;
-  for (Group& group : layout.groups) {
-    const int size = std::max(0, group.last - group.first + 1);
-    const int columns = (size + layout.rows - 1) / layout.rows;
-    group.x = x;
-    group.width = size == 0 ? EmptyGroupWidth : columns * ColumnPitch - (ColumnPitch - BoxWidth);
-    const int rowsUsed = std::min(size, layout.rows);
-    const int top = Top + (layout.rows - rowsUsed) * RowPitch / 2;
-    for (int k = 0; k < size; ++k) {
-      const auto v = static_cast<Vertex>(group.first + k);
-      layout.x[v] = x + k / layout.rows * ColumnPitch;
-      layout.y[v] = top + k % layout.rows * RowPitch;
-    }
-    x += group.width + GroupGap;
-  }
-  layout.width = x - GroupGap + Margin;
-  layout.height = Top + layout.rows * RowPitch - (RowPitch - BoxHeight) + Margin;
-  return layout;
 }
 
 void WriteSummary(std::ostream& out, const Account& account) {
@@ -292,123 +237,6 @@ void WriteFailure(std::ostream& out, const Account& account) {
   out << "</section>\n";
 }
 
-void WritePicture(std::ostream& out, const Account& account, const Layout& layout) {
-  const Network& network = *account.network;
-  std::int64_t arcCount = 0;
-  for (Vertex from = 1; from <= network.sink; ++from) {
-    for (Vertex to = 1; to <= network.sink; ++to) {
-      arcCount += from != to && velk::Contains(network.link[from], to) ? 1 : 0;
-    }
-  }
-  out << "<section id=\"network\" aria-labelledby=\"network-heading\">\n"
-         "<h2 id=\"network-heading\">The network, pass by pass</h2>\n"
-         "<noscript><p>Without JavaScript the picture shows the final flows and no arcs; the "
-         "pass table below lists every route.</p></noscript>\n"
-         "<div id=\"stepper\" class=\"controls\" hidden>\n"
-         "<button type=\"button\" id=\"first\">&laquo; First</button>\n"
-         "<button type=\"button\" id=\"previous\">&lsaquo; Previous</button>\n"
-         "<input type=\"range\" id=\"slider\" min=\"0\" max=\""
-      << account.passes.size() - 1
-      << "\" value=\"0\" aria-label=\"step: one distinct pass, or a range of passes alike\">\n"
-         "<button type=\"button\" id=\"next\">Next &rsaquo;</button>\n"
-         "<button type=\"button\" id=\"last\">Last &raquo;</button>\n"
-         "<output id=\"position\" for=\"slider\"></output>\n"
-         "<label class=\"option\""
-      << (arcCount == 0 ? " hidden" : "") << "><input type=\"checkbox\" id=\"all-arcs\"> draw all "
-      << Grouped(arcCount) << (arcCount == 1 ? " arc" : " arcs")
-      << "</label>\n<label class=\"option\"><input type=\"checkbox\" id=\"fit\"> fit the "
-         "picture to the window</label>\n"
-      << "</div>\n<div id=\"step\" aria-live=\"polite\"></div>\n"
-         "<p class=\"keys\">Keys: &larr; and &rarr; step, Home and End go to the first and the "
-         "last pass; Tab reaches each vertex, whose arcs then stand out, as under the "
-         "pointer.</p>\n";
-  out << "<ul class=\"legend\" aria-label=\"legend\">\n"
-         "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><rect x=\"1\" y=\"1\" "
-         "width=\"28\" height=\"12\" rx=\"3\" class=\"legend-box\"/></svg> a vertex: its node "
-         "number, and below it flow/capacity after the pass shown</li>\n"
-         "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><line x1=\"1\" y1=\"7\" "
-         "x2=\"29\" y2=\"7\" class=\"legend-along\"/></svg> the route, a step along an "
-         "arc</li>\n"
-         "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><line x1=\"1\" y1=\"7\" "
-         "x2=\"29\" y2=\"7\" class=\"legend-against\"/></svg> a step back against an arc, the "
-         "arrow in the step's direction</li>\n"
-         "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><rect x=\"1\" y=\"1\" "
-         "width=\"28\" height=\"12\" rx=\"3\" class=\"legend-dead\"/></svg> a dead end: "
-         "entered, off the route</li>\n"
-         "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><rect x=\"3\" y=\"3\" "
-         "width=\"24\" height=\"8\" rx=\"2\" class=\"legend-box\"/><rect x=\"0.5\" y=\"0.5\" "
-         "width=\"29\" height=\"13\" rx=\"4\" class=\"legend-ring\"/></svg> set the "
-         "bottleneck</li>\n"
-         "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><rect x=\"1\" y=\"1\" "
-         "width=\"28\" height=\"12\" rx=\"3\" class=\"legend-full\"/></svg> * full</li>\n"
-         "<li><svg width=\"30\" height=\"14\" aria-hidden=\"true\"><rect x=\"1\" y=\"1\" "
-         "width=\"28\" height=\"12\" rx=\"3\" class=\"legend-over\"/></svg> ! over its "
-         "capacity</li>\n"
-         "</ul>\n";
-  out << "<div class=\"picture\">\n<svg id=\"picture\" xmlns=\"http://www.w3.org/2000/svg\" "
-         "width=\""
-      << layout.width << "\" height=\"" << layout.height << "\" viewBox=\"0 0 " << layout.width
-      << " " << layout.height << "\" data-box-width=\"" << BoxWidth << "\" data-box-height=\""
-      << BoxHeight << "\" role=\"group\" aria-labelledby=\"picture-title\">\n"
-      << "<title id=\"picture-title\">The network in its groups, " << network.sink
-      << " vertices and " << Grouped(arcCount) << (arcCount == 1 ? " arc" : " arcs")
-      << "</title>\n"
-         "<defs>\n"
-         "<marker id=\"head-arc\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" "
-         "markerWidth=\"6\" markerHeight=\"6\" orient=\"auto\"><path d=\"M0 0L10 5L0 10z\" "
-         "class=\"head-arc\"/></marker>\n"
-         "<marker id=\"head-along\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" "
-         "markerWidth=\"4\" markerHeight=\"4\" orient=\"auto\"><path d=\"M0 0L10 5L0 10z\" "
-         "class=\"head-along\"/></marker>\n"
-         "<marker id=\"head-against\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" "
-         "markerWidth=\"4\" markerHeight=\"4\" orient=\"auto\"><path d=\"M0 0L10 5L0 10z\" "
-         "class=\"head-against\"/></marker>\n"
-         "<marker id=\"head-near\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" "
-         "markerWidth=\"5\" markerHeight=\"5\" orient=\"auto\"><path d=\"M0 0L10 5L0 10z\" "
-         "class=\"head-near\"/></marker>\n"
-         "<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\" "
-         "patternTransform=\"rotate(45)\"><rect width=\"8\" height=\"8\" class=\"hatch-ground\"/>"
-         "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"8\" class=\"hatch-line\"/></pattern>\n"
-         "</defs>\n<g class=\"headings\">\n";
-  for (const Group& group : layout.groups) {
-    const int size = std::max(0, group.last - group.first + 1);
-    std::string nodes = size == 0   ? "none"
-                        : size == 1 ? Number(group.first - 1)
-                                    : Number(group.first - 1) + "&ndash;" + Number(group.last - 1);
-    out << "<text x=\"" << group.x << "\" y=\"16\" class=\"heading\">" << group.name
-        << "</text><text x=\"" << group.x << "\" y=\"30\" class=\"heading-nodes\">" << nodes
-        << "</text>\n";
-  }
-  out << "</g>\n<g id=\"arcs\"></g>\n<g id=\"near-arcs\"></g>\n<g id=\"route\"></g>\n"
-         "<g id=\"vertices\">\n";
-  for (Vertex v = 1; v <= network.sink; ++v) {
-    const std::int16_t capacity = network.capacity[v];
-    const std::int32_t flow = account.flow[v];
-    const char* state = flow > capacity ? " over" : flow == capacity ? " full" : "";
-    out << "<g class=\"vertex" << state << "\" id=\"v" << v - 1 << "\" data-node=\"" << v - 1
-        << "\" data-x=\"" << layout.x[v] << "\" data-y=\"" << layout.y[v]
-        << "\" transform=\"translate(" << layout.x[v] << " " << layout.y[v]
-        << ")\" tabindex=\"0\" aria-label=\"node " << v - 1 << ", " << GroupOf(network, v)
-        << ", capacity " << capacity << ", final flow " << flow << "\">"
-        << "<rect class=\"ring\" x=\"-4\" y=\"-4\" width=\"" << BoxWidth + 8 << "\" height=\""
-        << BoxHeight + 8 << "\" rx=\"7\"/><rect class=\"frame\" width=\"" << BoxWidth
-        << "\" height=\"" << BoxHeight << "\" rx=\"5\"/><text class=\"name\" x=\"6\" y=\"14\">"
-        << v - 1 << "</text><text class=\"mark\" x=\"" << BoxWidth - 6 << "\" y=\"14\">"
-        << (flow > capacity    ? "!"
-            : flow == capacity ? "*"
-                               : "")
-        << "</text><text class=\"flow\" x=\"6\" y=\"28\">" << flow << "/" << capacity
-        << "</text></g>\n";
-  }
-  out << "</g>\n</svg>\n</div>\n<p id=\"caption\">" << network.sink << " vertices and "
-      << (arcCount == 0 ? "no arc" : Grouped(arcCount) + (arcCount == 1 ? " arc" : " arcs"))
-      << " in five groups, node by node down each column; <span id=\"flows-shown\">the final "
-         "flows</span>."
-      << (arcCount == 0 ? " Without an arc the source leads nowhere: no pass can reach the sink."
-                        : "")
-      << "</p>\n</section>\n";
-}
-
 void WritePassTable(std::ostream& out, const Account& account) {
   const Network& network = *account.network;
   out << "<section id=\"passes\" aria-labelledby=\"passes-heading\">\n"
@@ -477,6 +305,18 @@ void WriteFinalState(std::ostream& out, const Account& account) {
         << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n</section>\n";
+}
+
+// What the renderer of the page's script replaces: the network's section, which says that
+// the picture needs the script, and the pass table and final state, which show without it.
+void WriteView(std::ostream& out, const Account& account) {
+  out << "<div id=\"view\">\n<section id=\"network\" aria-labelledby=\"network-heading\">\n"
+         "<h2 id=\"network-heading\">The network, pass by pass</h2>\n"
+         "<noscript><p>The picture and the stepper need JavaScript; the pass table below lists "
+         "every route, and the final state every flow.</p></noscript>\n</section>\n";
+  WritePassTable(out, account);
+  WriteFinalState(out, account);
+  out << "</div>\n";
 }
 
 void WriteInputAsRead(std::ostream& out, const Account& account) {
@@ -572,16 +412,14 @@ void WriteHtml(std::ostream& out, const Account& account, const std::string& pat
     WriteFailure(out, account);
   }
   if (account.network && account.result) {
-    WritePicture(out, account, LayOut(*account.network));
-    WritePassTable(out, account);
-    WriteFinalState(out, account);
+    WriteView(out, account);
   }
   if (account.network) {
     WriteInputAsRead(out, account);
   }
   out << "</main>\n";
   WriteAccount(out, account);
-  out << "<script>\n" << PageScript << "</script>\n</body>\n</html>\n";
+  out << "<script>\n" << PageScript << StartScript << "</script>\n</body>\n</html>\n";
 }
 
 } // namespace explain

@@ -12,12 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explain/account.h"
@@ -78,9 +77,20 @@ std::string Page(const Account& account, const std::string& path = "velk.in",
   return out.str();
 }
 
-// The page without its two scripts: what a browser shows with JavaScript off.
+// The page without its two scripts: what a browser shows with JavaScript off. (A regular
+// expression's match of a whole script recurses once a byte, past the stack of a sanitized
+// build.)
 std::string WithoutScripts(const std::string& page) {
-  return std::regex_replace(page, std::regex("<script[^>]*>[^]*?</script>"), "");
+  constexpr std::string_view End = "</script>";
+  std::string shown;
+  std::size_t from = 0;
+  for (std::size_t at = page.find("<script"); at != std::string::npos;
+       at = page.find("<script", from)) {
+    shown.append(page, from, at - from);
+    const std::size_t end = page.find(End, at);
+    from = end == std::string::npos ? page.size() : end + End.size();
+  }
+  return shown.append(page, from);
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -407,12 +417,11 @@ TEST(ExplainOutputTest, ThePageShowsTheSummaryStateAndPassesWithoutItsScript) {
                            explain::GroupOf(network, v) + "</td><td>" + state),
                 std::string::npos)
           << name << ", node " << v - 1;
-      EXPECT_NE(shown.find("<text class=\"flow\" x=\"6\" y=\"28\">" +
-                           std::to_string(account.flow[v]) + "/" +
-                           std::to_string(network.capacity[v]) + "</text>"),
-                std::string::npos)
-          << name << ", node " << v - 1;
     }
+    // The picture is the script's: without it the page says so, where the picture stands.
+    EXPECT_NE(shown.find("<noscript><p>The picture and the stepper need JavaScript"),
+              std::string::npos)
+        << name;
     for (const explain::Pass& pass : account.passes) {
       EXPECT_NE(shown.find("data-first=\"" + std::to_string(pass.first) + "\" data-count=\"" +
                            std::to_string(pass.count) + "\""),
@@ -430,49 +439,6 @@ TEST(ExplainOutputTest, ThePageShowsTheSummaryStateAndPassesWithoutItsScript) {
                           "<span class=\"along\">&rarr;</span> 3 <span "
                           "class=\"against\">&larr;</span> 2 "),
             std::string::npos);
-}
-
-TEST(ExplainOutputTest, ThePageLaysTheGroupsOutAsColumnsInNodeOrder) {
-  const std::regex box(R"re(id="v(\d+)" data-node="\d+" data-x="(\d+)" data-y="(\d+)")re");
-  const std::regex size(R"re(<svg id="picture" [^>]*width="(\d+)" height="(\d+)")re");
-  std::vector<std::string> inputs = {FullTables(),
-                                     fake::Numbers({67, 67, 67}) /* no arcs: groups only */};
-  for (const std::string& name : ExampleNames()) {
-    inputs.push_back(Example(name));
-  }
-  for (const std::string& input : inputs) {
-    const Account account = Explained(input);
-    const std::string page = Page(account);
-    const explain::Network& network = *account.network;
-    std::map<Vertex, std::pair<int, int>> at;
-    for (std::sregex_iterator it(page.begin(), page.end(), box), end; it != end; ++it) {
-      at[static_cast<Vertex>(std::stoi((*it)[1]) + 1)] = {std::stoi((*it)[2]), std::stoi((*it)[3])};
-    }
-    const std::string name = "sink " + std::to_string(network.sink);
-    ASSERT_EQ(at.size(), static_cast<std::size_t>(network.sink)) << name;
-    int groupEnd = -1; // right edge of the group before
-    int groupStart = 0;
-    for (Vertex v = 1; v <= network.sink; ++v) {
-      const auto [x, y] = at[v];
-      const bool newGroup = v == 1 || std::string(explain::GroupOf(network, v)) !=
-                                          explain::GroupOf(network, static_cast<Vertex>(v - 1));
-      if (newGroup) {
-        EXPECT_GT(x, groupEnd) << name << ": node " << v - 1 << " overlaps the group before";
-        groupStart = x;
-      } else {
-        const auto [px, py] = at[static_cast<Vertex>(v - 1)];
-        // Down a column in node order, then at the top of the next column to the right.
-        EXPECT_TRUE((x == px && y > py) || (x > px && y < py)) << name << ": node " << v - 1;
-        EXPECT_GE(x, groupStart);
-      }
-      groupEnd = std::max(groupEnd, x + 84);
-    }
-    std::smatch measures;
-    ASSERT_TRUE(std::regex_search(page, measures, size)) << name;
-    // Readable on a screen: no column of 200 boxes, nor a row of them.
-    EXPECT_LE(std::stoi(measures[1]), 2000) << name;
-    EXPECT_LE(std::stoi(measures[2]), 1200) << name;
-  }
 }
 
 TEST(ExplainOutputTest, ThePageMarksTheFailingNumberInItsLines) {

@@ -4,9 +4,11 @@
 // the pass table shows each pass's route (steps back against an arc drawn into the vertex
 // they enter), dead ends, bottleneck vertex and the flows after it, checked against flows
 // this test books itself from the routes and against the core's final flows; a vertex's
-// arcs stand out under the pointer and in keyboard focus; the summary, final state and
-// pass table show without JavaScript; print hides the controls. Screenshots of every page
-// are left in the output folder.
+// arcs stand out under the pointer and in keyboard focus; the groups stand as columns in
+// node order, and at the first view the picture shows every group whole, without scrolling;
+// the legend draws every mark the drawing uses; the summary, final state and pass table show
+// without JavaScript, and the renderer's tables are those same rows; print hides the
+// controls. Screenshots of every page are left in the output folder.
 //
 // Usage: node page_test.js VELK_EXPLAIN EXAMPLES_DIR GENERATOR OUTPUT_DIR
 // Exit 77 (skipped) when no Chromium is installed.
@@ -63,6 +65,11 @@ function bookedFlows(account) {
   });
 }
 
+// The classes of the drawing's marks: every element of its arcs, the arcs that stand out,
+// the route and the vertices.
+const MarkClasses = `Array.from(new Set(Array.from(document.querySelectorAll(
+  '#arcs *, #near-arcs *, #route *, #vertices *'), (e) => Array.from(e.classList)).flat()))`;
+
 // What the page shows for the selected pass, read from its picture and controls.
 const ShownState = `(() => {
   const vertices = Array.from(document.querySelectorAll('#vertices .vertex'));
@@ -81,9 +88,11 @@ const ShownState = `(() => {
     over: nodesWith('over'), full: nodesWith('full'), onRoute: nodesWith('on-route'),
     deadEnds: nodesWith('dead-end'), setter: nodesWith('sets-bottleneck'),
     boxes: vertices.map((g) => [Number(g.dataset.x), Number(g.dataset.y)]),
+    size: document.getElementById('picture').getAttribute('viewBox').split(' ').slice(2).map(Number),
     steps,
     caption: document.getElementById('flows-shown').textContent,
     step: document.getElementById('step').textContent,
+    markClasses: ${MarkClasses},
   };
 })()`;
 
@@ -139,6 +148,85 @@ function checkRow(name, shown, account, flowsAfter, row, box) {
     JSON.stringify(offBox));
 }
 
+// The groups stand as columns from left to right, none over another, each in node order
+// down a column, then at the top of the next column to the right; the picture at its own
+// size is no column of 200 boxes nor a row of them.
+function checkLayout(name, shown, account, box) {
+  const groups = account.flows.map((f) => f.group);
+  const wrong = [];
+  let groupEnd = -1; // the right edge of the group before
+  let groupStart = 0;
+  shown.boxes.forEach(([x, y], node) => {
+    if (node === 0 || groups[node] !== groups[node - 1]) {
+      if (x <= groupEnd) {
+        wrong.push('node ' + node + ' overlaps the group before');
+      }
+      groupStart = x;
+    } else {
+      const [px, py] = shown.boxes[node - 1];
+      if (!((x === px && y > py) || (x > px && y < py)) || x < groupStart) {
+        wrong.push('node ' + node + ' out of node order');
+      }
+    }
+    groupEnd = Math.max(groupEnd, x + box[0]);
+  });
+  check(name + ': the groups are columns in node order', wrong.length === 0, wrong.join('; '));
+  check(name + ': the picture at its own size is readable on a screen',
+    shown.size[0] <= 2000 && shown.size[1] <= 1200, JSON.stringify(shown.size));
+}
+
+// At the first view, the picture's frame brought into the window as a reader scrolls the
+// page to it, and the picture itself neither scrolled nor zoomed: the boxes of the source,
+// the sink and every group (its vertices and its heading) lie within the part of the frame
+// that shows, and within the window.
+async function checkFirstView(tab, name, account) {
+  const groups = account.flows.map((f) => f.group);
+  const seen = await tab.value(`(() => {
+    const groups = ${JSON.stringify(groups)};
+    const frame = document.querySelector('.picture');
+    frame.scrollIntoView({ block: 'start' });
+    const f = frame.getBoundingClientRect();
+    const area = [Math.max(0, f.left + frame.clientLeft), Math.max(0, f.top + frame.clientTop),
+      Math.min(innerWidth, f.left + frame.clientLeft + frame.clientWidth),
+      Math.min(innerHeight, f.top + frame.clientTop + frame.clientHeight)];
+    const boxes = {};
+    const add = (group, e) => {
+      const r = e.getBoundingClientRect();
+      const b = boxes[group] || [Infinity, Infinity, -Infinity, -Infinity];
+      boxes[group] = [Math.min(b[0], r.left), Math.min(b[1], r.top), Math.max(b[2], r.right),
+        Math.max(b[3], r.bottom)];
+    };
+    for (const heading of document.querySelectorAll('#picture .heading')) {
+      add(heading.textContent, heading);
+      add(heading.textContent, heading.nextElementSibling);
+    }
+    document.querySelectorAll('#vertices .vertex').forEach((g) => add(groups[Number(g.dataset.node)], g));
+    const scrolled = [frame.scrollLeft, frame.scrollTop];
+    window.scrollTo(0, 0);
+    return { area, boxes, scrolled };
+  })()`);
+  const [left, top, right, bottom] = seen.area;
+  const outside = ['source', 'first', 'middle', 'last', 'sink'].filter((group) => {
+    const [l, t, r, b] = seen.boxes[group] || [];
+    return !(l >= left - 0.5 && t >= top - 0.5 && r <= right + 0.5 && b <= bottom + 0.5);
+  });
+  check(name + ': at the first view every group shows whole, the sink too',
+    outside.length === 0 && same(seen.scrolled, [0, 0]),
+    outside.join(', ') + ' outside ' + JSON.stringify(seen));
+}
+
+// The legend draws each mark class that the drawing used, with words beside it.
+async function checkLegend(tab, name, used) {
+  const legend = await tab.value(`({
+    classes: Array.from(document.querySelectorAll('.legend *'), (e) => Array.from(e.classList)).flat(),
+    words: Array.from(document.querySelectorAll('.legend li'), (li) => li.textContent.trim()),
+  })`);
+  const missing = [...used].filter((c) => !legend.classes.includes(c));
+  check(name + ': the legend names every mark the drawing uses',
+    missing.length === 0 && legend.words.every((words) => words.length > 0),
+    'not in the legend: ' + missing.join(', ') + '; ' + JSON.stringify(legend.words));
+}
+
 async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
   const loadTime = await tab.open('file://' + htmlFile);
   const drawnAfter = Number(await tab.value('document.body.dataset.drawnAfter'));
@@ -154,14 +242,24 @@ async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
   const flowsAfter = bookedFlows(account);
   check(name + ': the flows booked from the routes end as the core\'s',
     same(flowsAfter[flowsAfter.length - 1], account.flows.map((f) => f.flow)));
+  await checkFirstView(tab, name, account);
+  const used = new Set(); // the mark classes the drawing has used so far
+  const look = async () => {
+    const shown = await tab.value(ShownState);
+    shown.markClasses.forEach((c) => used.add(c));
+    return shown;
+  };
   const rows = account.passes.length;
   const initial = options.initial || 0;
-  checkRow(name, await tab.value(ShownState), account, flowsAfter, initial, box);
+  const first = await look();
+  checkLayout(name, first, account, box);
+  checkRow(name, first, account, flowsAfter, initial, box);
   if (options.screenshot) {
     await tab.screenshot(path.join(outDir, name + '.png'), '#caption');
   }
   if (!options.everyStep) {
-    return { loadTime, drawnAfter };
+    await checkLegend(tab, name, used);
+    return { loadTime, drawnAfter, used };
   }
   // Stepping with the keys, from the first pass to the last and back.
   await tab.press('Home');
@@ -169,37 +267,37 @@ async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
     if (row > 0) {
       await tab.press('ArrowRight');
     }
-    checkRow(name, await tab.value(ShownState), account, flowsAfter, row, box);
+    checkRow(name, await look(), account, flowsAfter, row, box);
   }
   await tab.press('ArrowRight'); // past the last: stays
   check(name + ': the right arrow stops at the last pass',
-    (await tab.value(ShownState)).slider === rows - 1);
+    (await look()).slider === rows - 1);
   await tab.press('Home');
-  check(name + ': Home goes to the first pass', (await tab.value(ShownState)).slider === 0);
+  check(name + ': Home goes to the first pass', (await look()).slider === 0);
   await tab.press('ArrowLeft');
-  check(name + ': the left arrow stops at the first pass', (await tab.value(ShownState)).slider === 0);
+  check(name + ': the left arrow stops at the first pass', (await look()).slider === 0);
   await tab.press('End');
-  checkRow(name + ' (End)', await tab.value(ShownState), account, flowsAfter, rows - 1, box);
+  checkRow(name + ' (End)', await look(), account, flowsAfter, rows - 1, box);
   if (rows > 1) {
     await tab.press('ArrowLeft');
-    checkRow(name + ' (left arrow)', await tab.value(ShownState), account, flowsAfter, rows - 2, box);
+    checkRow(name + ' (left arrow)', await look(), account, flowsAfter, rows - 2, box);
     // The slider with the focus steps by itself, one step a key.
     await tab.value('document.getElementById("slider").focus()');
     await tab.press('Home');
-    checkRow(name + ' (slider, Home)', await tab.value(ShownState), account, flowsAfter, 0, box);
+    checkRow(name + ' (slider, Home)', await look(), account, flowsAfter, 0, box);
     await tab.press('ArrowRight');
-    checkRow(name + ' (slider, right arrow)', await tab.value(ShownState), account, flowsAfter, 1, box);
+    checkRow(name + ' (slider, right arrow)', await look(), account, flowsAfter, 1, box);
     // The buttons and the pass table's rows, clicked.
     await tab.click('#previous');
-    checkRow(name + ' (Previous)', await tab.value(ShownState), account, flowsAfter, 0, box);
+    checkRow(name + ' (Previous)', await look(), account, flowsAfter, 0, box);
     await tab.click('#next');
-    checkRow(name + ' (Next)', await tab.value(ShownState), account, flowsAfter, 1, box);
+    checkRow(name + ' (Next)', await look(), account, flowsAfter, 1, box);
     await tab.click('#last');
-    checkRow(name + ' (Last)', await tab.value(ShownState), account, flowsAfter, rows - 1, box);
+    checkRow(name + ' (Last)', await look(), account, flowsAfter, rows - 1, box);
     await tab.click('#first');
-    checkRow(name + ' (First)', await tab.value(ShownState), account, flowsAfter, 0, box);
+    checkRow(name + ' (First)', await look(), account, flowsAfter, 0, box);
     await tab.click('#pass-row-' + (rows - 1) + ' th button');
-    checkRow(name + ' (pass table)', await tab.value(ShownState), account, flowsAfter, rows - 1, box);
+    checkRow(name + ' (pass table)', await look(), account, flowsAfter, rows - 1, box);
     check(name + ': the buttons past the ends are off', same(await tab.value(
       '["first","previous","next","last"].map((id) => document.getElementById(id).disabled)'),
     [false, false, true, true]));
@@ -223,10 +321,23 @@ async function checkSolvedPage(tab, name, htmlFile, account, options = {}) {
   await tab.hover('#v' + sink);
   check(name + ': the arcs of the vertex under the pointer stand out',
     same(await tab.value(shownNear), near(sink)), JSON.stringify(await tab.value(shownNear)));
+  (await tab.value(MarkClasses)).forEach((c) => used.add(c));
   await tab.hover('h1');
   check(name + ': they go when the pointer leaves', same(await tab.value(shownNear), []));
-  return { loadTime, drawnAfter };
+  await checkLegend(tab, name, used);
+  return { loadTime, drawnAfter, used };
 }
+
+// The pass table's and the final state's sections, cell by cell, as markup: the same for
+// the page's own rows and those the renderer makes (the button in a row's heading, the
+// current row's mark left out).
+const Tables = `['passes', 'final'].map((id) => {
+  const section = document.getElementById(id);
+  return [section.querySelector('h2').textContent, Array.from(section.querySelectorAll('p'), (p) => p.innerHTML),
+    Array.from(section.querySelector('table').rows, (tr) => [tr.id, tr.className.replace(/\\bcurrent\\b/, '').trim(),
+      tr.dataset.first, tr.dataset.count, Array.from(tr.cells, (cell) => [cell.tagName, cell.getAttribute('scope'),
+        cell.className, (cell.querySelector(':scope > button') || cell).innerHTML])])];
+})`;
 
 // What shows with JavaScript off, and in print.
 async function checkWithoutScriptAndInPrint(tab, name, htmlFile, account) {
@@ -234,23 +345,31 @@ async function checkWithoutScriptAndInPrint(tab, name, htmlFile, account) {
   await tab.open('file://' + htmlFile);
   const shown = await tab.value(`({
     summary: document.getElementById('summary').innerText,
-    stepperHidden: document.getElementById('stepper').hidden,
+    network: document.getElementById('network').innerText,
+    drawn: ['stepper', 'picture'].map((id) => document.getElementById(id) !== null),
     passRows: document.querySelectorAll('#pass-table tbody tr').length,
     finalFlows: Array.from(document.querySelectorAll('#final-table tbody tr'),
       (tr) => Number(tr.cells[3].textContent)),
-    visible: ['summary', 'passes', 'final', 'picture'].every((id) =>
+    visible: ['summary', 'passes', 'final'].every((id) =>
       document.getElementById(id).getBoundingClientRect().height > 0),
+    tables: ${Tables},
   })`);
   await tab.send('Emulation.setScriptExecutionDisabled', { value: false });
   check(name + ' without JavaScript: the summary names the result',
     shown.summary.includes('velk writes ' + account.result + ' to velk.out'), shown.summary);
-  check(name + ' without JavaScript: the summary, passes, final state and picture show',
-    shown.visible && shown.stepperHidden);
+  check(name + ' without JavaScript: the summary, passes and final state show, and that the ' +
+    'picture needs the script', shown.visible && same(shown.drawn, [false, false]) &&
+    shown.network.includes('The picture and the stepper need JavaScript'), JSON.stringify(shown));
   check(name + ' without JavaScript: one pass row each', shown.passRows === account.passes.length);
   check(name + ' without JavaScript: the final flows', same(shown.finalFlows,
     account.flows.map((f) => f.flow)), JSON.stringify(shown.finalFlows));
 
   await tab.open('file://' + htmlFile);
+  const rendered = await tab.value(Tables);
+  check(name + ': the renderer\'s pass table and final state are the page\'s own rows',
+    same(rendered, shown.tables), JSON.stringify(rendered).slice(0, 2000) + '\n    against ' +
+    JSON.stringify(shown.tables).slice(0, 2000));
+
   await tab.send('Emulation.setEmulatedMedia', { media: 'print' });
   const printed = await tab.value(`({
     controls: getComputedStyle(document.getElementById('stepper')).display,
@@ -320,18 +439,20 @@ async function main() {
       fs.writeFileSync(htmlFile, explained(input, '--html'));
       const account = JSON.parse(explained(input, '--json'));
       const vertices = account.network.sink_node + 1;
-      const { loadTime, drawnAfter } = await checkSolvedPage(tab, shape, htmlFile, account,
+      const { loadTime, drawnAfter, used } = await checkSolvedPage(tab, shape, htmlFile, account,
         { everyStep: shape === 'dense-layers', screenshot: true });
       check(shape + ': every vertex drawn', await tab.value(
         'document.querySelectorAll("#vertices .vertex").length') === vertices);
       const widths = '(() => { const p = document.getElementById("picture"); ' +
         'return [p.getBoundingClientRect().width, p.parentElement.clientWidth]; })()';
-      const [wide, room] = await tab.value(widths);
+      const [fitted, room] = await tab.value(widths);
       await tab.click('#fit');
-      const [fitted, roomAfter] = await tab.value(widths);
-      check(shape + ': wider than the window, the picture fits it when asked',
-        wide > room && fitted <= roomAfter + 1, JSON.stringify([wide, room, fitted, roomAfter]));
+      const [wide, roomAfter] = await tab.value(widths);
       await tab.click('#fit');
+      const [refitted, roomAgain] = await tab.value(widths);
+      check(shape + ': fitted to the window at first, wider than it at its own size, fitted again',
+        fitted <= room + 1 && wide > roomAfter && refitted <= roomAgain + 1,
+        JSON.stringify([fitted, room, wide, roomAfter, refitted, roomAgain]));
       const arcs = account.network.arcs.filter(([a, b]) => a !== b && a < vertices && b < vertices);
       const drawAll = await tab.value(`(async () => {
         const box = document.getElementById('all-arcs');
@@ -342,12 +463,26 @@ async function main() {
       })()`);
       check(shape + ': all arcs drawn when asked for', drawAll.drawn === arcs.length,
         drawAll.drawn + ' of ' + arcs.length);
+      (await tab.value(MarkClasses)).forEach((c) => used.add(c));
+      await checkLegend(tab, shape + ', all arcs drawn', used);
       check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
       await tab.screenshot(path.join(outDir, shape + '-all-arcs.png'), '#caption');
       console.log('# ' + shape + ': ' + vertices + ' vertices, ' + arcs.length + ' arcs, ' +
         fs.statSync(htmlFile).size + ' bytes: loaded in ' + loadTime + ' ms, drawn ' +
         drawnAfter + ' ms after the navigation began; all arcs drawn in ' +
         drawAll.ms.toFixed(0) + ' ms');
+    }
+
+    // Groups of 24, each one column taller than the frame, and 203 vertices in groups whose
+    // arcs are only those velk adds: shown whole at the first view, laid out in columns.
+    for (const [shape, text] of [['tall-groups', '24 24 24'], ['groups-only', '67 67 67']]) {
+      const input = path.join(outDir, shape + '.in');
+      fs.writeFileSync(input, text);
+      const htmlFile = path.join(outDir, shape + '.html');
+      fs.writeFileSync(htmlFile, explained(input, '--html'));
+      await checkSolvedPage(tab, shape, htmlFile, JSON.parse(explained(input, '--json')),
+        { screenshot: true });
+      check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
     }
   } finally {
     await browser.close();
