@@ -1,0 +1,32 @@
+# Writes OUTPUT, the page: SHELL with its markers replaced by the styles (EXPLAIN_STYLE, then
+# STYLE), the worker's script (MODULE, then WORKER) as text that the page turns into a
+# worker, and the page's script (EXPLAIN_SCRIPT, then SCRIPT).
+file(READ ${SHELL} page)
+set(parts)
+foreach(marker IN ITEMS style worker script)
+  string(FIND "${page}" "<!-- velk-page: ${marker} -->" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${SHELL} has no marker for its ${marker}")
+  endif()
+endforeach()
+file(READ ${EXPLAIN_STYLE} explain_style)
+file(READ ${STYLE} style)
+file(READ ${MODULE} module)
+file(READ ${WORKER} worker)
+file(READ ${EXPLAIN_SCRIPT} explain_script)
+file(READ ${SCRIPT} script)
+# Inside a <style> or <script> element, "</" followed by the element's name ends it and "<!--"
+# changes how the rest is read: no part may hold either.
+foreach(part IN ITEMS explain_style style module worker explain_script script)
+  string(TOLOWER "${${part}}" lower)
+  foreach(clash IN ITEMS "</script" "</style" "<!--")
+    string(FIND "${lower}" "${clash}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "the page's ${part} holds ${clash}, which would end its element")
+    endif()
+  endforeach()
+endforeach()
+string(REPLACE "<!-- velk-page: style -->" "${explain_style}${style}" page "${page}")
+string(REPLACE "<!-- velk-page: worker -->" "${module}\n${worker}" page "${page}")
+string(REPLACE "<!-- velk-page: script -->" "${explain_script}${script}" page "${page}")
+file(WRITE ${OUTPUT} "${page}")
