@@ -313,9 +313,13 @@ const velkPage = (() => {
     return { width: frame.clientWidth, height: Number.isFinite(most) ? most - borders : Infinity };
   }
 
-  // The picture scaled down to fit the room, or at its own size.
+  // The picture scaled down to fit the room, or at its own size. A frame that has no room
+  // yet (not laid out, or in a window of no size) leaves the picture at its own size until
+  // the window's next resize fits it again.
   function fitPicture(picture, layout, room, fit) {
-    const scale = fit ? Math.min(1, room.width / layout.width, room.height / layout.height) : 1;
+    const hasRoom = room.width > 0 && room.height > 0;
+    const scale = fit && hasRoom
+      ? Math.min(1, room.width / layout.width, room.height / layout.height) : 1;
     picture.setAttribute('width', (layout.width * scale).toFixed(1));
     picture.setAttribute('height', (layout.height * scale).toFixed(1));
   }
