@@ -4,6 +4,7 @@
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 
 // The Chromium to run: VELK_CHROMIUM, else chromium or chromium-browser on the PATH.
@@ -230,4 +231,40 @@ class Tab {
   }
 }
 
-module.exports = { Browser, findChromium };
+// The checks of a test: check(name, holds, detail) counts each one and prints every one
+// that fails.
+const tally = { passed: 0, failed: 0 };
+function check(name, holds, detail = '') {
+  if (holds) {
+    ++tally.passed;
+  } else {
+    ++tally.failed;
+    console.log('not ok - ' + name + (detail ? '\n    ' + detail : ''));
+  }
+}
+
+// Runs body(browser), a test on a browser of its own (Chromium at `chromium`, with a scratch
+// profile that is removed afterwards), then ends the process: 0 when every check held, 1
+// when one failed or body threw, the error counted as one more failure. The screenshots'
+// folder is named at the end.
+function runInBrowser(chromium, profilePrefix, screenshots, body) {
+  const finish = (error) => {
+    if (error) {
+      ++tally.failed;
+      console.log('not ok - ' + error.stack);
+    }
+    console.log('# screenshots in ' + screenshots);
+    console.log(tally.passed + ' passed, ' + tally.failed + ' failed');
+    process.exit(tally.failed === 0 ? 0 : 1);
+  };
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), profilePrefix));
+  const browser = Browser.launch(chromium, profile);
+  body(browser)
+    .finally(async () => {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    })
+    .then(() => finish(), finish);
+}
+
+module.exports = { Browser, findChromium, check, runInBrowser };

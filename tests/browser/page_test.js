@@ -15,9 +15,8 @@
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { Browser, findChromium } = require('./devtools.js');
+const { check, findChromium, runInBrowser } = require('./devtools.js');
 
 const [explain, examplesDir, generator, outDir] = process.argv.slice(2).map((arg) => path.resolve(arg));
 const chromium = findChromium();
@@ -27,16 +26,6 @@ if (!chromium) {
 }
 fs.mkdirSync(outDir, { recursive: true });
 
-let passed = 0;
-let failed = 0;
-function check(name, holds, detail = '') {
-  if (holds) {
-    ++passed;
-  } else {
-    ++failed;
-    console.log('not ok - ' + name + (detail ? '\n    ' + detail : ''));
-  }
-}
 
 function same(a, b) {
   return JSON.stringify(a) === JSON.stringify(b);
@@ -383,118 +372,101 @@ async function checkWithoutScriptAndInPrint(tab, name, htmlFile, account) {
   check(name + ' prints', data.length > 1000);
 }
 
-async function main() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velk-page-test-'));
-  const browser = Browser.launch(chromium, profile);
-  let tab;
-  try {
-    tab = await browser.newTab();
-    await tab.send('Emulation.setDeviceMetricsOverride',
-      { width: 1280, height: 1000, deviceScaleFactor: 1, mobile: false });
+runInBrowser(chromium, 'velk-page-test-', outDir, async (browser) => {
+  const tab = await browser.newTab();
+  await tab.send('Emulation.setDeviceMetricsOverride',
+    { width: 1280, height: 1000, deviceScaleFactor: 1, mobile: false });
 
-    for (const example of fs.readdirSync(examplesDir).sort()) {
-      const input = path.join(examplesDir, example, 'velk.in');
-      const htmlFile = path.join(outDir, example + '.html');
-      fs.writeFileSync(htmlFile, explained(input, '--html'));
-      const account = JSON.parse(explained(input, '--json'));
-      await checkSolvedPage(tab, example, htmlFile, account, { everyStep: true, screenshot: true });
-      check(example + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
-      await checkWithoutScriptAndInPrint(tab, example, htmlFile, account);
-    }
-
-    // Opened at a pass asked for: backward-step's pass 2, its second step.
-    {
-      const input = path.join(examplesDir, 'backward-step', 'velk.in');
-      const htmlFile = path.join(outDir, 'backward-step-pass-2.html');
-      fs.writeFileSync(htmlFile, explained(input, '--html', '--pass', '2'));
-      await checkSolvedPage(tab, 'backward-step --pass 2', htmlFile,
-        JSON.parse(explained(input, '--json')), { initial: 1 });
-    }
-
-    // A failure: the page shows the input around the failing number, marked.
-    {
-      const input = path.join(outDir, 'invalid-number.in');
-      fs.writeFileSync(input, '1 1 1\n5\n1 2\n1 3.0\n2 3\n');
-      const htmlFile = path.join(outDir, 'invalid-number.html');
-      fs.writeFileSync(htmlFile, explained(input, '--html'));
-      await tab.open('file://' + htmlFile);
-      const marked = await tab.value(`({
-        mark: document.getElementById('failing').textContent,
-        line: document.getElementById('failing').previousSibling.previousSibling.textContent,
-        summary: document.getElementById('summary').innerText,
-        picture: document.getElementById('picture') === null })`);
-      check('invalid number: the failing number is marked on its line',
-        marked.mark === '3.0' && marked.line === '4', JSON.stringify(marked));
-      check('invalid number: the summary names the error', marked.summary.includes('error 106'));
-      check('invalid number: no picture without a network', marked.picture);
-      check('invalid number: no console error', tab.errors.length === 0, tab.errors.join('\n    '));
-      await tab.screenshot(path.join(outDir, 'invalid-number.png'));
-    }
-
-    // Networks of 203 vertices: drawn, stepped through, their draw times measured.
-    for (const shape of ['clique-of-dead-ends', 'dense-layers']) {
-      const input = path.join(outDir, shape + '.in');
-      fs.writeFileSync(input, execFileSync(generator, [shape], { maxBuffer: 1 << 28 }));
-      const htmlFile = path.join(outDir, shape + '.html');
-      fs.writeFileSync(htmlFile, explained(input, '--html'));
-      const account = JSON.parse(explained(input, '--json'));
-      const vertices = account.network.sink_node + 1;
-      const { loadTime, drawnAfter, used } = await checkSolvedPage(tab, shape, htmlFile, account,
-        { everyStep: shape === 'dense-layers', screenshot: true });
-      check(shape + ': every vertex drawn', await tab.value(
-        'document.querySelectorAll("#vertices .vertex").length') === vertices);
-      const widths = '(() => { const p = document.getElementById("picture"); ' +
-        'return [p.getBoundingClientRect().width, p.parentElement.clientWidth]; })()';
-      const [fitted, room] = await tab.value(widths);
-      await tab.click('#fit');
-      const [wide, roomAfter] = await tab.value(widths);
-      await tab.click('#fit');
-      const [refitted, roomAgain] = await tab.value(widths);
-      check(shape + ': fitted to the window at first, wider than it at its own size, fitted again',
-        fitted <= room + 1 && wide > roomAfter && refitted <= roomAgain + 1,
-        JSON.stringify([fitted, room, wide, roomAfter, refitted, roomAgain]));
-      const arcs = account.network.arcs.filter(([a, b]) => a !== b && a < vertices && b < vertices);
-      const drawAll = await tab.value(`(async () => {
-        const box = document.getElementById('all-arcs');
-        const start = performance.now();
-        if (!box.checked) { box.click(); }
-        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        return { ms: performance.now() - start, drawn: document.querySelectorAll('#arcs path').length };
-      })()`);
-      check(shape + ': all arcs drawn when asked for', drawAll.drawn === arcs.length,
-        drawAll.drawn + ' of ' + arcs.length);
-      (await tab.value(MarkClasses)).forEach((c) => used.add(c));
-      await checkLegend(tab, shape + ', all arcs drawn', used);
-      check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
-      await tab.screenshot(path.join(outDir, shape + '-all-arcs.png'), '#caption');
-      console.log('# ' + shape + ': ' + vertices + ' vertices, ' + arcs.length + ' arcs, ' +
-        fs.statSync(htmlFile).size + ' bytes: loaded in ' + loadTime + ' ms, drawn ' +
-        drawnAfter + ' ms after the navigation began; all arcs drawn in ' +
-        drawAll.ms.toFixed(0) + ' ms');
-    }
-
-    // Groups of 24, each one column taller than the frame, and 203 vertices in groups whose
-    // arcs are only those velk adds: shown whole at the first view, laid out in columns.
-    for (const [shape, text] of [['tall-groups', '24 24 24'], ['groups-only', '67 67 67']]) {
-      const input = path.join(outDir, shape + '.in');
-      fs.writeFileSync(input, text);
-      const htmlFile = path.join(outDir, shape + '.html');
-      fs.writeFileSync(htmlFile, explained(input, '--html'));
-      await checkSolvedPage(tab, shape, htmlFile, JSON.parse(explained(input, '--json')),
-        { screenshot: true });
-      check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
-    }
-  } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+  for (const example of fs.readdirSync(examplesDir).sort()) {
+    const input = path.join(examplesDir, example, 'velk.in');
+    const htmlFile = path.join(outDir, example + '.html');
+    fs.writeFileSync(htmlFile, explained(input, '--html'));
+    const account = JSON.parse(explained(input, '--json'));
+    await checkSolvedPage(tab, example, htmlFile, account, { everyStep: true, screenshot: true });
+    check(example + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+    await checkWithoutScriptAndInPrint(tab, example, htmlFile, account);
   }
-  console.log('# screenshots in ' + outDir);
-  console.log(passed + ' passed, ' + failed + ' failed');
-  process.exit(failed === 0 ? 0 : 1);
-}
 
-main().catch((error) => {
-  console.log('not ok - ' + error.stack);
-  console.log(passed + ' passed, ' + (failed + 1) + ' failed');
-  process.exit(1);
+  // Opened at a pass asked for: backward-step's pass 2, its second step.
+  {
+    const input = path.join(examplesDir, 'backward-step', 'velk.in');
+    const htmlFile = path.join(outDir, 'backward-step-pass-2.html');
+    fs.writeFileSync(htmlFile, explained(input, '--html', '--pass', '2'));
+    await checkSolvedPage(tab, 'backward-step --pass 2', htmlFile,
+      JSON.parse(explained(input, '--json')), { initial: 1 });
+  }
+
+  // A failure: the page shows the input around the failing number, marked.
+  {
+    const input = path.join(outDir, 'invalid-number.in');
+    fs.writeFileSync(input, '1 1 1\n5\n1 2\n1 3.0\n2 3\n');
+    const htmlFile = path.join(outDir, 'invalid-number.html');
+    fs.writeFileSync(htmlFile, explained(input, '--html'));
+    await tab.open('file://' + htmlFile);
+    const marked = await tab.value(`({
+      mark: document.getElementById('failing').textContent,
+      line: document.getElementById('failing').previousSibling.previousSibling.textContent,
+      summary: document.getElementById('summary').innerText,
+      picture: document.getElementById('picture') === null })`);
+    check('invalid number: the failing number is marked on its line',
+      marked.mark === '3.0' && marked.line === '4', JSON.stringify(marked));
+    check('invalid number: the summary names the error', marked.summary.includes('error 106'));
+    check('invalid number: no picture without a network', marked.picture);
+    check('invalid number: no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+    await tab.screenshot(path.join(outDir, 'invalid-number.png'));
+  }
+
+  // Networks of 203 vertices: drawn, stepped through, their draw times measured.
+  for (const shape of ['clique-of-dead-ends', 'dense-layers']) {
+    const input = path.join(outDir, shape + '.in');
+    fs.writeFileSync(input, execFileSync(generator, [shape], { maxBuffer: 1 << 28 }));
+    const htmlFile = path.join(outDir, shape + '.html');
+    fs.writeFileSync(htmlFile, explained(input, '--html'));
+    const account = JSON.parse(explained(input, '--json'));
+    const vertices = account.network.sink_node + 1;
+    const { loadTime, drawnAfter, used } = await checkSolvedPage(tab, shape, htmlFile, account,
+      { everyStep: shape === 'dense-layers', screenshot: true });
+    check(shape + ': every vertex drawn', await tab.value(
+      'document.querySelectorAll("#vertices .vertex").length') === vertices);
+    const widths = '(() => { const p = document.getElementById("picture"); ' +
+      'return [p.getBoundingClientRect().width, p.parentElement.clientWidth]; })()';
+    const [fitted, room] = await tab.value(widths);
+    await tab.click('#fit');
+    const [wide, roomAfter] = await tab.value(widths);
+    await tab.click('#fit');
+    const [refitted, roomAgain] = await tab.value(widths);
+    check(shape + ': fitted to the window at first, wider than it at its own size, fitted again',
+      fitted <= room + 1 && wide > roomAfter && refitted <= roomAgain + 1,
+      JSON.stringify([fitted, room, wide, roomAfter, refitted, roomAgain]));
+    const arcs = account.network.arcs.filter(([a, b]) => a !== b && a < vertices && b < vertices);
+    const drawAll = await tab.value(`(async () => {
+      const box = document.getElementById('all-arcs');
+      const start = performance.now();
+      if (!box.checked) { box.click(); }
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return { ms: performance.now() - start, drawn: document.querySelectorAll('#arcs path').length };
+    })()`);
+    check(shape + ': all arcs drawn when asked for', drawAll.drawn === arcs.length,
+      drawAll.drawn + ' of ' + arcs.length);
+    (await tab.value(MarkClasses)).forEach((c) => used.add(c));
+    await checkLegend(tab, shape + ', all arcs drawn', used);
+    check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+    await tab.screenshot(path.join(outDir, shape + '-all-arcs.png'), '#caption');
+    console.log('# ' + shape + ': ' + vertices + ' vertices, ' + arcs.length + ' arcs, ' +
+      fs.statSync(htmlFile).size + ' bytes: loaded in ' + loadTime + ' ms, drawn ' +
+      drawnAfter + ' ms after the navigation began; all arcs drawn in ' +
+      drawAll.ms.toFixed(0) + ' ms');
+  }
+
+  // Groups of 24, each one column taller than the frame, and 203 vertices in groups whose
+  // arcs are only those velk adds: shown whole at the first view, laid out in columns.
+  for (const [shape, text] of [['tall-groups', '24 24 24'], ['groups-only', '67 67 67']]) {
+    const input = path.join(outDir, shape + '.in');
+    fs.writeFileSync(input, text);
+    const htmlFile = path.join(outDir, shape + '.html');
+    fs.writeFileSync(htmlFile, explained(input, '--html'));
+    await checkSolvedPage(tab, shape, htmlFile, JSON.parse(explained(input, '--json')),
+      { screenshot: true });
+    check(shape + ': no console error', tab.errors.length === 0, tab.errors.join('\n    '));
+  }
 });

@@ -9,16 +9,28 @@ namespace plain {
 
 using namespace std::string_literals;
 
+namespace {
+
+// A number from 0 to n - 1.
+std::size_t Pick(std::mt19937& random, std::size_t n) {
+  return static_cast<std::size_t>(random() % n);
+}
+
+// n random decimal digits.
+std::string Digits(std::mt19937& random, std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    text += static_cast<char>('0' + Pick(random, 10));
+  }
+  return text;
+}
+
+} // namespace
+
 // Texts at every border of the reader's common case and of the rules.
 std::string RandomText(std::mt19937& random) {
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-  const auto digits = [&](std::size_t n) {
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) {
-      text += static_cast<char>('0' + pick(10));
-    }
-    return text;
-  };
+  const auto pick = [&](std::size_t n) { return Pick(random, n); };
+  const auto digits = [&](std::size_t n) { return Digits(random, n); };
   static const std::vector<std::string> fixed = {"2147483647",
                                                  "2147483648",
                                                  "-2147483648",
@@ -117,7 +129,7 @@ std::string RandomText(std::mt19937& random) {
 // Runs of the texts a window takes and of those at its borders: short decimal and $
 // hexadecimal ones, with now and then one that it leaves to the exact path.
 std::string DenseText(std::mt19937& random, std::size_t numbers) {
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const auto pick = [&](std::size_t n) { return Pick(random, n); };
   static const char hex[] = "0123456789abcdefABCDEF";
   static const std::vector<std::string> odd = {
       "-5", "+7",  "$",    "-$1f",      "12a",       "$1$",       "1$",
@@ -153,14 +165,8 @@ std::string DenseText(std::mt19937& random, std::size_t numbers) {
 // not fit, a $ piece, a signed one, or a run whose last piece is short; separators between
 // the runs.
 std::string LongRuns(std::mt19937& random, std::size_t bytes) {
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-  const auto digits = [&](std::size_t n) {
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) {
-      text += static_cast<char>('0' + pick(10));
-    }
-    return text;
-  };
+  const auto pick = [&](std::size_t n) { return Pick(random, n); };
+  const auto digits = [&](std::size_t n) { return Digits(random, n); };
   std::string text;
   while (text.size() < bytes) {
     for (std::size_t piece = 1 + pick(300); piece > 0; --piece) {

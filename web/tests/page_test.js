@@ -14,9 +14,8 @@
 'use strict';
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { Browser, findChromium } = require('../../tests/browser/devtools.js');
+const { check, findChromium, runInBrowser } = require('../../tests/browser/devtools.js');
 
 const [page, nativeVelk, nativeExplain, generator, examplesDir, outDir] =
   process.argv.slice(2).map((arg) => path.resolve(arg));
@@ -32,16 +31,6 @@ fs.mkdirSync(inputsDir, { recursive: true });
 fs.mkdirSync(downloadsDir, { recursive: true });
 const pageUrl = 'file://' + page;
 
-let passed = 0;
-let failed = 0;
-function check(name, holds, detail = '') {
-  if (holds) {
-    ++passed;
-  } else {
-    ++failed;
-    console.log('not ok - ' + name + (detail ? '\n    ' + detail : ''));
-  }
-}
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 // Waits, a poll each few milliseconds, until probe() gives a value that is not undefined;
@@ -316,133 +305,117 @@ async function solveInPage(tab, downloads, name, bytes, options = {}) {
   return expected;
 }
 
-async function main() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velk-web-page-test-'));
-  const browser = Browser.launch(chromium, profile);
-  try {
-    const tab = await browser.newTab();
-    await tab.send('Emulation.setDeviceMetricsOverride',
-      { width: 1280, height: 1000, deviceScaleFactor: 1, mobile: false });
-    const downloads = await Downloads.allow(browser);
-    await openPage(tab);
+runInBrowser(chromium, 'velk-web-page-test-', outDir, async (browser) => {
+  const tab = await browser.newTab();
+  await tab.send('Emulation.setDeviceMetricsOverride',
+    { width: 1280, height: 1000, deviceScaleFactor: 1, mobile: false });
+  const downloads = await Downloads.allow(browser);
+  await openPage(tab);
 
-    for (const example of fs.readdirSync(examplesDir).sort()) {
-      await solveInPage(tab, downloads, example,
-        fs.readFileSync(path.join(examplesDir, example, 'velk.in')), { screenshot: true });
-    }
-
-    // The corpus that builds are held to native velk on: its failing inputs among them.
-    const corpus = execFileSync(generator, ['--corpus']).toString().split('\n').filter(Boolean);
-    const failures = [];
-    for (const name of corpus) {
-      const bytes = execFileSync(generator, ['--corpus', name], { maxBuffer: 1 << 28 });
-      const expected = await solveInPage(tab, downloads, name, bytes, { most: 8 });
-      if (expected.status !== 0) {
-        failures.push(name + ' ' + expected.status);
-      }
-    }
-    check('the corpus holds 200 inputs, failing ones among them',
-      corpus.length === 200 && failures.length > 0, corpus.length + ' inputs, ' + failures.length +
-      ' failing');
-    console.log('# corpus: ' + corpus.length + ' inputs, ' + failures.length + ' failing');
-
-    // A failing text far into its line: the line is cut to a window around it.
-    await solveInPage(tab, downloads, 'far-into-its-line',
-      Buffer.from('1 1 1\n5\n1' + ' '.repeat(100) + 'x 2\n2 3\n'), { screenshot: true });
-    check('far into its line: the window shows that the line is cut',
-      (await tab.value('document.getElementById("failure-text").textContent')).includes('\n3\u2026 '));
-
-    // A failing number, marked in its line and shown with the lines around it.
-    {
-      const bytes = Buffer.from('1 1 1\n5\n1 2\n1 3.0\n2 3\n');
-      await solveInPage(tab, downloads, 'invalid-number', bytes, { screenshot: true });
-      const lines = await tab.value('document.getElementById("failure-text").textContent');
-      check('invalid number: the two lines before the failing one and those behind it, numbered',
-        lines === '25\n31 2\n41 3.0\n52 3\n', JSON.stringify(lines));
-    }
-
-    // Pasted text: the UTF-8 bytes of what the box holds.
-    {
-      const bytes = fs.readFileSync(path.join(examplesDir, 'backward-step', 'velk.in'));
-      const expected = native('pasted', bytes);
-      await tab.value('document.getElementById("text").focus()');
-      await tab.send('Input.insertText', { text: bytes.toString('latin1') });
-      await tab.click('#solve-text');
-      const shown = await waitShown(tab, 'the pasted text');
-      checkAnswer('pasted text', shown, expected, bytes);
-      await stepThrough(tab, 'pasted text', expected.account);
-    }
-
-    // A file dropped on the page.
-    {
-      const file = path.join(inputsDir, 'dropped.in');
-      const bytes = fs.readFileSync(path.join(examplesDir, 'dead-end', 'velk.in'));
-      fs.writeFileSync(file, bytes);
-      const expected = native('dropped', bytes);
-      const { x, y } = await tab.centre('#drop');
-      const data = { items: [], files: [file], dragOperationsMask: 1 };
-      for (const type of ['dragEnter', 'dragOver', 'drop']) {
-        await tab.send('Input.dispatchDragEvent', { type, x, y, data });
-      }
-      checkAnswer('dropped file', await waitShown(tab, 'dropped.in'), expected, bytes);
-    }
-
-    // The largest inputs the generator makes: the progress shows reading, solving and
-    // drawing in that order, and the page answers while the worker solves.
-    for (const name of ['long-texts-20mb', 'many-numbers']) {
-      const bytes = execFileSync(generator, [name], { maxBuffer: 1 << 28 });
-      const expected = native(name, bytes);
-      const file = path.join(inputsDir, name + '.in');
-      fs.writeFileSync(file, bytes);
-      const { root } = await tab.send('DOM.getDocument');
-      const { nodeId } = await tab.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
-      await tab.send('DOM.setFileInputFiles', { nodeId, files: [file] });
-      const seen = []; // [stage, progress text] each time the page answered
-      let screenshot = false;
-      const shown = await until('the page to show ' + name, 120, async () => {
-        const now = await tab.value(`[document.body.dataset.stage,
-          document.getElementById('progress-text').textContent]`);
-        if (seen.length === 0 || !same(seen[seen.length - 1], now)) {
-          seen.push(now);
-        }
-        if (!screenshot && now[0] === 'solving') {
-          screenshot = true;
-          await tab.screenshot(path.join(outDir, name + '-solving.png'), '#progress');
-        }
-        const answer = await tab.value(ShownAnswer);
-        return answer.stage === 'done' && answer.name === name + '.in' ? answer : undefined;
-      });
-      seen.push([shown.stage, '']);
-      checkAnswer(name, shown, expected, bytes);
-      // From the first sample that is not the former input's end on.
-      const stages = seen.map(([stage]) => stage).filter((stage, i, all) => stage !== all[i - 1])
-        .filter((stage, i, all) => all.slice(0, i + 1).some((s) => s !== 'done'));
-      const order = ['reading', 'starting', 'solving', 'explaining', 'drawing', 'done'];
-      check(name + ': the progress goes through its stages in order, the run in the worker shown',
-        stages.every((stage, i) => i === 0 || order.indexOf(stage) > order.indexOf(stages[i - 1])) &&
-        stages.includes('done') && (stages.includes('solving') || stages.includes('explaining')),
-        JSON.stringify(stages));
-      const whileRunning = seen.filter(([stage]) => stage === 'solving' || stage === 'explaining');
-      check(name + ': the page answered while the worker ran, its timer ticking',
-        whileRunning.length >= 2, JSON.stringify(seen));
-      check(name + ': the progress names the input\'s size',
-        seen.some(([, words]) => words.includes((bytes.length / 1e6).toFixed(1) + ' MB')),
-        JSON.stringify(seen));
-      await tab.screenshot(path.join(outDir, name + '.png'), '#summary');
-    }
-
-    checkQuiet(tab);
-  } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+  for (const example of fs.readdirSync(examplesDir).sort()) {
+    await solveInPage(tab, downloads, example,
+      fs.readFileSync(path.join(examplesDir, example, 'velk.in')), { screenshot: true });
   }
-  console.log('# screenshots in ' + outDir);
-  console.log(passed + ' passed, ' + failed + ' failed');
-  process.exit(failed === 0 ? 0 : 1);
-}
 
-main().catch((error) => {
-  console.log('not ok - ' + error.stack);
-  console.log(passed + ' passed, ' + (failed + 1) + ' failed');
-  process.exit(1);
+  // The corpus that builds are held to native velk on: its failing inputs among them.
+  const corpus = execFileSync(generator, ['--corpus']).toString().split('\n').filter(Boolean);
+  const failures = [];
+  for (const name of corpus) {
+    const bytes = execFileSync(generator, ['--corpus', name], { maxBuffer: 1 << 28 });
+    const expected = await solveInPage(tab, downloads, name, bytes, { most: 8 });
+    if (expected.status !== 0) {
+      failures.push(name + ' ' + expected.status);
+    }
+  }
+  check('the corpus holds 200 inputs, failing ones among them',
+    corpus.length === 200 && failures.length > 0, corpus.length + ' inputs, ' + failures.length +
+    ' failing');
+  console.log('# corpus: ' + corpus.length + ' inputs, ' + failures.length + ' failing');
+
+  // A failing text far into its line: the line is cut to a window around it.
+  await solveInPage(tab, downloads, 'far-into-its-line',
+    Buffer.from('1 1 1\n5\n1' + ' '.repeat(100) + 'x 2\n2 3\n'), { screenshot: true });
+  check('far into its line: the window shows that the line is cut',
+    (await tab.value('document.getElementById("failure-text").textContent')).includes('\n3\u2026 '));
+
+  // A failing number, marked in its line and shown with the lines around it.
+  {
+    const bytes = Buffer.from('1 1 1\n5\n1 2\n1 3.0\n2 3\n');
+    await solveInPage(tab, downloads, 'invalid-number', bytes, { screenshot: true });
+    const lines = await tab.value('document.getElementById("failure-text").textContent');
+    check('invalid number: the two lines before the failing one and those behind it, numbered',
+      lines === '25\n31 2\n41 3.0\n52 3\n', JSON.stringify(lines));
+  }
+
+  // Pasted text: the UTF-8 bytes of what the box holds.
+  {
+    const bytes = fs.readFileSync(path.join(examplesDir, 'backward-step', 'velk.in'));
+    const expected = native('pasted', bytes);
+    await tab.value('document.getElementById("text").focus()');
+    await tab.send('Input.insertText', { text: bytes.toString('latin1') });
+    await tab.click('#solve-text');
+    const shown = await waitShown(tab, 'the pasted text');
+    checkAnswer('pasted text', shown, expected, bytes);
+    await stepThrough(tab, 'pasted text', expected.account);
+  }
+
+  // A file dropped on the page.
+  {
+    const file = path.join(inputsDir, 'dropped.in');
+    const bytes = fs.readFileSync(path.join(examplesDir, 'dead-end', 'velk.in'));
+    fs.writeFileSync(file, bytes);
+    const expected = native('dropped', bytes);
+    const { x, y } = await tab.centre('#drop');
+    const data = { items: [], files: [file], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await tab.send('Input.dispatchDragEvent', { type, x, y, data });
+    }
+    checkAnswer('dropped file', await waitShown(tab, 'dropped.in'), expected, bytes);
+  }
+
+  // The largest inputs the generator makes: the progress shows reading, solving and
+  // drawing in that order, and the page answers while the worker solves.
+  for (const name of ['long-texts-20mb', 'many-numbers']) {
+    const bytes = execFileSync(generator, [name], { maxBuffer: 1 << 28 });
+    const expected = native(name, bytes);
+    const file = path.join(inputsDir, name + '.in');
+    fs.writeFileSync(file, bytes);
+    const { root } = await tab.send('DOM.getDocument');
+    const { nodeId } = await tab.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
+    await tab.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+    const seen = []; // [stage, progress text] each time the page answered
+    let screenshot = false;
+    const shown = await until('the page to show ' + name, 120, async () => {
+      const now = await tab.value(`[document.body.dataset.stage,
+        document.getElementById('progress-text').textContent]`);
+      if (seen.length === 0 || !same(seen[seen.length - 1], now)) {
+        seen.push(now);
+      }
+      if (!screenshot && now[0] === 'solving') {
+        screenshot = true;
+        await tab.screenshot(path.join(outDir, name + '-solving.png'), '#progress');
+      }
+      const answer = await tab.value(ShownAnswer);
+      return answer.stage === 'done' && answer.name === name + '.in' ? answer : undefined;
+    });
+    seen.push([shown.stage, '']);
+    checkAnswer(name, shown, expected, bytes);
+    // From the first sample that is not the former input's end on.
+    const stages = seen.map(([stage]) => stage).filter((stage, i, all) => stage !== all[i - 1])
+      .filter((stage, i, all) => all.slice(0, i + 1).some((s) => s !== 'done'));
+    const order = ['reading', 'starting', 'solving', 'explaining', 'drawing', 'done'];
+    check(name + ': the progress goes through its stages in order, the run in the worker shown',
+      stages.every((stage, i) => i === 0 || order.indexOf(stage) > order.indexOf(stages[i - 1])) &&
+      stages.includes('done') && (stages.includes('solving') || stages.includes('explaining')),
+      JSON.stringify(stages));
+    const whileRunning = seen.filter(([stage]) => stage === 'solving' || stage === 'explaining');
+    check(name + ': the page answered while the worker ran, its timer ticking',
+      whileRunning.length >= 2, JSON.stringify(seen));
+    check(name + ': the progress names the input\'s size',
+      seen.some(([, words]) => words.includes((bytes.length / 1e6).toFixed(1) + ' MB')),
+      JSON.stringify(seen));
+    await tab.screenshot(path.join(outDir, name + '.png'), '#summary');
+  }
+
+  checkQuiet(tab);
 });
