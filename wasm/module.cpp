@@ -12,7 +12,7 @@
 
 #include "explain/account.h"
 #include "explain/report.h"
-#include "platform/memory.h"
+#include "textio/systems.h"
 #include "velk/velk.h"
 
 // Where the package's JavaScript (index.js) reads the members of an outcome.
@@ -41,9 +41,8 @@ EMSCRIPTEN_KEEPALIVE void velk_module_solve(const char* data, std::size_t size,
 // The account velk-explain --json writes for a velk.in of these bytes, as one NUL-ended
 // text that the caller frees (free); null where memory ran out.
 EMSCRIPTEN_KEEPALIVE char* velk_module_explain(const void* data, std::size_t size) {
-  platform::MemoryInput input{static_cast<const std::uint8_t*>(data), size, 0};
-  const explain::Account explained = explain::Explain(
-      "velk.in", {&platform::memoryCalls, &input, platform::CurrentFolder, nullptr});
+  velk::InputInMemory input(data, size);
+  const explain::Account explained = explain::Explain("velk.in", input.Files(nullptr));
   std::ostringstream text;
   explain::WriteJson(text, explained);
   const std::string account = text.str();
