@@ -19,5 +19,5 @@ int main() {
     velk::NormalEnd(run);
   });
   platform::GiveBackInterrupt();
-  platform::EndProcess(static_cast<std::uint8_t>(run.exitStatus & 0xFFU));
+  platform::EndProcess(static_cast<std::uint8_t>(run.ExitStatus() & 0xFFU));
 }

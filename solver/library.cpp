@@ -16,13 +16,13 @@ namespace {
 
 Outcome OutcomeOf(const Run& run) {
   Outcome outcome{};
-  outcome.number = static_cast<std::int16_t>(run.exitStatus);
-  outcome.result = run.exitStatus == failure::None ? run.flow[run.sink] : 0;
-  std::memcpy(outcome.report, run.reportLine, sizeof outcome.report);
+  outcome.number = static_cast<std::int16_t>(run.ExitStatus());
+  outcome.result = run.ExitStatus() == failure::None ? run.flow[run.sink] : 0;
+  std::memcpy(outcome.report, run.ReportLine(), sizeof outcome.report);
   return outcome;
 }
 
-static_assert(sizeof(Outcome::report) == sizeof(Run::reportLine));
+static_assert(sizeof(Outcome::report) == ReportLength + 1);
 
 Outcome SolveInMemory(Run& run, const void* bytes, std::size_t size, const int* stop) {
   InputInMemory input(bytes, size);

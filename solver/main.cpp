@@ -13,8 +13,8 @@ int main() {
   static velk::Run run; // zero before the run, as every variable of the program starts
   velk::RunProgram(run, velk::FilesOfThisProcess(platform::InterruptFlag()));
   platform::GiveBackInterrupt();
-  if (run.reportLine[0] != '\0') {
-    platform::WriteStandardOutput(run.reportLine, velk::ReportLength);
+  if (run.ReportLine()[0] != '\0') {
+    platform::WriteStandardOutput(run.ReportLine(), velk::ReportLength);
   }
-  platform::EndProcess(static_cast<std::uint8_t>(run.exitStatus & 0xFFU));
+  platform::EndProcess(static_cast<std::uint8_t>(run.ExitStatus() & 0xFFU));
 }

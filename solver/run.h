@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "solver/network.h"
 #include "solver/observer.h"
@@ -14,10 +16,12 @@
 // one object and go on at once on several; nothing of a run lives at namespace scope, and
 // nothing is allocated while it runs. The parts are bases, so that each routine reads the
 // tables it works on by their own names; each part keeps its own invariants, as the network
-// keeps its two tables of arcs paired.
+// keeps its two tables of arcs paired. The search's state is a private base: only the
+// search's routines (solver/search.cpp) change it, and everyone else reads what a pass
+// found through the accessors below.
 namespace velk {
 
-class Run : public Frame, public Network, public SearchState {
+class Run : public Frame, public Network, private SearchState {
 public:
   // Reads "velk.in" into the tables. Input the tables cannot hold is refused with
   // failure::LimitExceeded before anything is stored outside them. The loader, a search pass
@@ -45,9 +49,16 @@ public:
   // would repeat unchanged.
   void Solve();
   void Solve(Observer& observer);
+  // The pass just run: whether it reached the sink, the bottleneck it lowered to and, when it
+  // reached the sink, its route, sink first.
+  bool PathFound() const { return pathFound; }
+  std::int16_t Bottleneck() const { return bottleneck; }
+  std::span<const RouteStep> Route() const {
+    return {route, static_cast<std::size_t>(routeLength)};
+  }
   // The pass just run as an observer is told of it, to be booked `repeats` times.
   PassEnd EndOfPass(std::int32_t repeats) const {
-    return {pathFound, bottleneck, repeats, {route, static_cast<std::size_t>(routeLength)}};
+    return {pathFound, bottleneck, repeats, Route()};
   }
 
   // Solves, then writes the result.

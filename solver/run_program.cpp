@@ -56,7 +56,7 @@ void RunWatched(Run& run, const System& system, Observer& observer) {
     run.Solve(observer);
     NormalEnd(run);
   });
-  observer.RunEnded({run.exitStatus, run.location, run.reportLine});
+  observer.RunEnded({run.ExitStatus(), run.Location(), run.ReportLine()});
 }
 
 } // namespace velk

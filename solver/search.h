@@ -7,7 +7,8 @@
 // The search passes over the network's tables: which vertices have room, kept from pass to
 // pass, the state of one pass (whether it reached the sink, the bottleneck it books, the
 // route it books it on) and what the walk has learnt about the network. The routines are
-// the run's (solver/run.h).
+// the run's, which holds the state as a private base (solver/run.h): what is said below of
+// each field is kept by them alone.
 namespace velk {
 
 // A step of a route: the vertex, with the direction of the arc along which the pass entered

@@ -12,10 +12,10 @@ namespace velk {
 
 template <typename Watch> void Run::Solve(Watch& watch) {
   ClearFlows();
-  for (RunPass(watch); pathFound; RunPass(watch)) {
+  for (RunPass(watch); PathFound(); RunPass(watch)) {
     const std::int32_t repeats = RepeatsOfPass();
     watch.PassEnded(repeats);
-    BookRoute(repeats * bottleneck);
+    BookRoute(repeats * Bottleneck());
   }
   watch.PassEnded(0);
 }

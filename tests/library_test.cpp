@@ -332,8 +332,8 @@ TEST_F(LibraryTest, OverlappingRunsOnThreadsEachLeaveAWholeResult) {
   firstGate.waiting = true;
   first.join();
   second.join();
-  EXPECT_EQ(firstRun->exitStatus, 0);
-  EXPECT_EQ(secondRun->exitStatus, 0);
+  EXPECT_EQ(firstRun->ExitStatus(), 0);
+  EXPECT_EQ(secondRun->ExitStatus(), 0);
   EXPECT_EQ(ReadFile(dir / "velk.out"), "30001\r\n");
 }
 
@@ -427,8 +427,8 @@ TEST_F(LibraryTest, AStopNeverLeavesTheResultFileEmpty) {
     auto run = std::make_unique<velk::Run>();
     velk::RunProgramInFolder(*run, {&stopAtClaimCalls, &at, platform::CurrentFolder, &at.stop},
                              dir.c_str());
-    EXPECT_EQ(run->exitStatus, row.number) << name;
-    EXPECT_STREQ(run->reportLine, "") << name;
+    EXPECT_EQ(run->ExitStatus(), row.number) << name;
+    EXPECT_STREQ(run->ReportLine(), "") << name;
     EXPECT_EQ(ReadFile(dir / "velk.out"), row.result) << name;
   }
 }

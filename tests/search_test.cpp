@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,15 +34,14 @@ Vertices Members(const velk::VertexSet& set) {
 }
 
 // The route from the source on, a backward entry shown negative, of a route kept sink first.
-Vertices Route(const velk::RouteStep* steps, int length) {
+Vertices Route(std::span<const velk::RouteStep> steps) {
   Vertices route{velk::source};
-  for (int step = length - 1; step >= 0; --step) {
-    const velk::RouteStep& s = steps[step];
-    route.push_back(s.forward ? s.vertex : -s.vertex);
+  for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+    route.push_back(s->forward ? s->vertex : -s->vertex);
   }
   return route;
 }
-Vertices Route(const velk::Run& run) { return Route(run.route, run.routeLength); }
+Vertices Route(const velk::Run& run) { return Route(run.Route()); }
 
 // What each computed pass showed its watch: the vertices it entered, one by one or many in
 // one step, and where the bottleneck fell, in the order they came; what it found, as its end
@@ -76,8 +76,7 @@ struct Recorder : velk::Observer {
     pass.repeats = end.repeats;
     pass.pathFound = end.reachedSink;
     pass.bottleneck = end.bottleneck;
-    pass.route =
-        end.reachedSink ? Route(end.route.data(), static_cast<int>(end.route.size())) : Vertices{};
+    pass.route = end.reachedSink ? Route(end.route) : Vertices{};
     passes.emplace_back();
   }
   void RunEnded(const velk::RunEnd& /*end*/) override {}
@@ -157,9 +156,9 @@ protected:
   // Runs one pass and books it once, as a single pass does.
   void Pass() {
     run.RunPass(static_cast<velk::Observer&>(recorder));
-    recorder.PassEnded(run.EndOfPass(run.pathFound ? 1 : 0), run);
-    if (run.pathFound) {
-      run.BookRoute(run.bottleneck);
+    recorder.PassEnded(run.EndOfPass(run.PathFound() ? 1 : 0), run);
+    if (run.PathFound()) {
+      run.BookRoute(run.Bottleneck());
     }
   }
 
@@ -215,12 +214,12 @@ TEST_F(SearchTest, AChainBooksItsSmallestCapacity) {
   Load({1, 1, 1, 5, 1, 2, 1, 3});
   Pass();
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5}));
-  EXPECT_TRUE(run.pathFound);
-  EXPECT_EQ(run.bottleneck, 5);
+  EXPECT_TRUE(run.PathFound());
+  EXPECT_EQ(run.Bottleneck(), 5);
   EXPECT_EQ(Flows(5), (Vertices{0, 5, 5, 5, 5}));
   Pass(); // vertex 3 is full: vertex 2 is a dead end
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2}));
-  EXPECT_FALSE(run.pathFound);
+  EXPECT_FALSE(run.PathFound());
   EXPECT_EQ(Flows(5), (Vertices{0, 5, 5, 5, 5}));
 }
 
@@ -230,19 +229,19 @@ TEST_F(SearchTest, ADeadEndLowersTheBottleneck) {
   recorder.PassEnded(run.EndOfPass(0), run);
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Route(run), (Vertices{1, 2, 4, 5, 6}));
-  EXPECT_EQ(run.bottleneck, 3);
+  EXPECT_EQ(run.Bottleneck(), 3);
   EXPECT_EQ(run.RepeatsOfPass(), 4); // vertex 4 (capacity 10) fills in the fourth
-  run.BookRoute(run.bottleneck);
+  run.BookRoute(run.Bottleneck());
   EXPECT_EQ(Flows(6), (Vertices{0, 3, 0, 3, 3, 3}));
   Pass();
   Pass();
   run.RunPass(); // vertex 4 has flow 9 against 10: room, and the dead end counts again
-  EXPECT_EQ(run.bottleneck, 3);
+  EXPECT_EQ(run.Bottleneck(), 3);
   EXPECT_EQ(run.RepeatsOfPass(), 1);
-  run.BookRoute(run.bottleneck);
+  run.BookRoute(run.Bottleneck());
   EXPECT_EQ(Flows(6), (Vertices{0, 12, 0, 12, 12, 12}));
   Pass();
-  EXPECT_FALSE(run.pathFound);
+  EXPECT_FALSE(run.PathFound());
 }
 
 TEST_F(SearchTest, ABackwardStepSubtracts) {
@@ -256,15 +255,15 @@ TEST_F(SearchTest, ABackwardStepSubtracts) {
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 6, 7, 8}));
   EXPECT_EQ(Flows(8), (Vertices{0, 300, 0, 300, 300, 300, 600, 600}));
   Pass();
-  EXPECT_FALSE(run.pathFound);
+  EXPECT_FALSE(run.PathFound());
 }
 
 TEST_F(SearchTest, UnreachableSinkChangesNoFlow) {
   Load({1, 1, 1, 0, 1, 2, 1, 3}); // the middle vertex has capacity 0: never entered
   Pass();
-  EXPECT_FALSE(run.pathFound);
+  EXPECT_FALSE(run.PathFound());
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2}));
-  EXPECT_EQ(run.bottleneck, 30000);
+  EXPECT_EQ(run.Bottleneck(), 30000);
   EXPECT_EQ(Flows(5), (Vertices{0, 0, 0, 0, 0}));
 }
 
@@ -274,7 +273,7 @@ TEST_F(SearchTest, OnlyCandidatesUpToTheSinkAreExamined) {
   Pass();
   EXPECT_EQ(EntryOrder(), (Vertices{1, 2, 3, 4, 5}));
   EXPECT_EQ(Route(run), (Vertices{1, 2, 3, 4, 5})); // both ways: the forward step enters
-  EXPECT_EQ(run.bottleneck, 30000);                 // a capacity above it never lowers it
+  EXPECT_EQ(run.Bottleneck(), 30000);               // a capacity above it never lowers it
 }
 
 // Networks of every shape, compared pass by pass with the plain search.

@@ -49,6 +49,11 @@ struct FailureLocation {
 // "Runtime error NNN at MMMM:PPPP." CR LF.
 inline constexpr std::uint16_t ReportLength = 33;
 
+// The stop sequence's two routines that change how a run ended (textio/failure_stop.h).
+struct Frame;
+void StartUp(Frame& frame, const platform::System& system);
+[[noreturn]] void StopProgram(Frame& frame, std::uint16_t status, FailureLocation location);
+
 // What one run keeps of its text files and its end: everything the text files and the stop
 // sequence change belongs to the run's frame, so that runs can follow one another and go on
 // at once. StartUp makes it ready for a run.
@@ -64,11 +69,23 @@ struct Frame {
   platform::System system;
   // The folder EnterFolder opened for the run, -1 for none.
   int folderHandle;
+
   // How the run ended, once it has: the status, where the failure was detected, and the
-  // report line (empty when there is no location).
+  // report line (empty when there is no location). StartUp clears them and the stop sequence
+  // alone sets them (textio/failure_stop.h).
+  std::uint16_t ExitStatus() const { return exitStatus; }
+  FailureLocation Location() const { return location; }
+  const char* ReportLine() const { return reportLine; }
+
+private:
+  friend void StartUp(Frame& frame, const platform::System& system);
+  friend void StopProgram(Frame& frame, std::uint16_t status, FailureLocation location);
+
   std::uint16_t exitStatus;
   FailureLocation location;
   char reportLine[ReportLength + 1];
+
+public:
   // Where the stop sequence goes on: RunUntilStopped, which started the run.
   std::jmp_buf stopped;
 };

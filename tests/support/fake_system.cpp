@@ -152,12 +152,12 @@ Installed::Installed() : owned(std::make_unique<velk::Run>()), run(*owned) {
   velk::StartUp(run, system.Platform());
 }
 
-void EndAsTheProgram(Installed& fake) { fake.system.standardOutput += fake.run.reportLine; }
+void EndAsTheProgram(Installed& fake) { fake.system.standardOutput += fake.run.ReportLine(); }
 
 int RunProgram(Installed& fake) {
   velk::RunProgram(fake.run, fake.system.Platform());
   EndAsTheProgram(fake);
-  return fake.run.exitStatus & 0xFF;
+  return fake.run.ExitStatus() & 0xFF;
 }
 
 std::string Numbers(const std::vector<long long>& numbers) {

@@ -76,7 +76,7 @@ template <typename Body> int StatusOf(Installed& fake, Body body) {
     return -1;
   }
   EndAsTheProgram(fake);
-  return fake.run.exitStatus & 0xFF;
+  return fake.run.ExitStatus() & 0xFF;
 }
 
 // A velk.in of these numbers, separated by blanks.
