@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const velk = require('velk');
-const { scratchFolder } = require('./runs.js');
+const { nativePrograms, scratchFolder } = require('./runs.js');
 
 const solvable = '2 1 1 7 1 2 1 3 1 3 2 4 5 1 0\r\n';
 const otherSolvable = '1 1 1 5 1 2 1 3 1 4\r\n';
@@ -151,4 +151,22 @@ export { result, report, version, line, steps };
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
+});
+
+// The calls of solve that the READMEs show, each with the outcome its comment names.
+test('the outcomes the READMEs show are the outcomes given', () => {
+  const sources = path.dirname(nativePrograms().examples);
+  const shown = /^velk\.solve\(('[^']*')\);\s*\/\/ (\{.*\})$/;
+  let calls = 0;
+  for (const readme of ['README.md', 'wasm/package/README.md']) {
+    for (const line of fs.readFileSync(path.join(sources, readme), 'utf8').split('\n')) {
+      const call = shown.exec(line);
+      if (call) {
+        const [input, outcome] = [call[1], call[2]].map((text) => Function(`return ${text};`)());
+        assert.deepEqual(velk.solve(input), outcome, readme + ': ' + line);
+        ++calls;
+      }
+    }
+  }
+  assert.ok(calls >= 2, 'the READMEs show no call of solve with its outcome');
 });
